@@ -1,0 +1,38 @@
+// The one way a run ends early.
+//
+// A failure is a message and an exit code. fail() shows the message, removes
+// the run's private temporary folder if one was made, and ends the process
+// with the code; nothing more is sent to the printer and no page is ejected.
+// Exit codes: 1 usage shown, 2 bad parameter or input that cannot be opened,
+// 3 input ends early or the printer is unusable, 4 converter, table or KNP
+// file unusable, 9 the printer did not take a block.
+#pragma once
+
+#include "common/messages.h"
+
+namespace kantero {
+
+enum ExitCode : int {
+  kExitPrinted = 0,
+  kExitUsage = 1,
+  kExitParameter = 2,
+  kExitInputEnded = 3,
+  kExitUnusable = 4,
+  kExitNotTaken = 9,
+};
+
+// Shows the message followed by a line end, then ends the run.
+[[noreturn]] void fail(MessageId id, int exitCode);
+// Shows the message, whose "%s" becomes text (the message carries its own
+// line end), then ends the run.
+[[noreturn]] void failWithText(MessageId id, const char* text, int exitCode);
+// Shows the message, whose "%d" becomes number, then ends the run.
+[[noreturn]] void failWithNumber(MessageId id, int number, int exitCode);
+// Ends the run with the code after whatever has been shown already.
+[[noreturn]] void endRun(int exitCode);
+
+// Called by endRun before the process ends; the run sequence sets it to the
+// removal of its temporary folder.
+void setCleanup(void (*cleanup)());
+
+}  // namespace kantero

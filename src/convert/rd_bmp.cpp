@@ -1,0 +1,7 @@
+#include "convert/raster.h"
+
+namespace kantero::convert {
+
+void readBmp(const char*, RasterSink&) { throw ConvertError("this picture format cannot be read yet"); }
+
+}  // namespace kantero::convert
