@@ -1,0 +1,137 @@
+#include "convert/orient.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kantero::convert {
+namespace {
+
+// Displayed rows built per pass over the held picture when rows become
+// columns: each source row is then visited once per band, and the band's
+// pixels of one source row lie side by side.
+constexpr int32_t kBandRows = 32;
+
+}  // namespace
+
+OrientStage::OrientStage(RasterSink& next) : next_(next) {}
+
+void OrientStage::begin(const RasterInfo& info) {
+  info_ = info;
+  rowsSeen_ = 0;
+  orientation_ = info.orientation;
+  if (orientation_ < 1 || orientation_ > 8) {
+    std::string text = "orientation " + std::to_string(orientation_) +
+                       " is not one of 1..8; the picture is taken as stored";
+    warn(text.c_str());
+    orientation_ = 1;
+  }
+  info_.orientation = 1;
+  pixelBytes_ = static_cast<size_t>(bytesPerPixel(info.format));
+  rowBytes_ = static_cast<size_t>(info.width) * pixelBytes_;
+  if (orientation_ == 1) {
+    next_.begin(info_);
+    return;
+  }
+  picture_ = std::make_unique_for_overwrite<uint8_t[]>(rowBytes_ *
+                                                      static_cast<size_t>(info.height));
+}
+
+void OrientStage::row(const uint8_t* pixels) {
+  if (rowsSeen_ >= info_.height) {
+    throw ConvertError("picture has more rows than its height of " +
+                       std::to_string(info_.height));
+  }
+  if (orientation_ == 1) {
+    ++rowsSeen_;
+    next_.row(pixels);
+    return;
+  }
+  std::memcpy(picture_.get() + static_cast<size_t>(rowsSeen_) * rowBytes_, pixels, rowBytes_);
+  ++rowsSeen_;
+}
+
+void OrientStage::end() {
+  if (rowsSeen_ != info_.height) {
+    throw ConvertError("picture ended after " + std::to_string(rowsSeen_) + " of " +
+                       std::to_string(info_.height) + " rows");
+  }
+  if (orientation_ != 1) {
+    if (orientation_ <= 4) {
+      giveFlipped();
+    } else {
+      giveTransposed();
+    }
+    picture_.reset();
+  }
+  next_.end();
+}
+
+// Orientations 2, 3 and 4: the displayed picture has the stored size.
+void OrientStage::giveFlipped() {
+  const bool mirror = orientation_ == 2 || orientation_ == 3;
+  const bool upsideDown = orientation_ == 3 || orientation_ == 4;
+  const int32_t width = info_.width;
+  const int32_t height = info_.height;
+  next_.begin(info_);
+  std::vector<uint8_t> line(mirror ? rowBytes_ : 0);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* source =
+        picture_.get() + static_cast<size_t>(upsideDown ? height - 1 - y : y) * rowBytes_;
+    if (!mirror) {
+      next_.row(source);
+      continue;
+    }
+    if (pixelBytes_ == 1) {
+      std::reverse_copy(source, source + rowBytes_, line.data());
+    } else {
+      for (int32_t x = 0; x < width; ++x) {
+        std::memcpy(line.data() + static_cast<size_t>(x) * pixelBytes_,
+                    source + static_cast<size_t>(width - 1 - x) * pixelBytes_, pixelBytes_);
+      }
+    }
+    next_.row(line.data());
+  }
+}
+
+// Orientations 5 to 8: displayed row y is stored column y (5, 6) or
+// width - 1 - y (7, 8); displayed column x comes from stored row x (5, 8) or
+// height - 1 - x (6, 7).
+void OrientStage::giveTransposed() {
+  const int32_t storedWidth = info_.width;
+  const int32_t storedHeight = info_.height;
+  const bool columnsReversed = orientation_ == 7 || orientation_ == 8;
+  const bool rowsReversed = orientation_ == 6 || orientation_ == 7;
+  RasterInfo shown = info_;
+  shown.width = storedHeight;
+  shown.height = storedWidth;
+  next_.begin(shown);
+
+  const size_t shownRowBytes = static_cast<size_t>(shown.width) * pixelBytes_;
+  const int32_t bandRows = std::min(kBandRows, shown.height);
+  std::vector<uint8_t> band(shownRowBytes * static_cast<size_t>(bandRows));
+  for (int32_t first = 0; first < shown.height; first += bandRows) {
+    const int32_t rows = std::min(bandRows, shown.height - first);
+    for (int32_t x = 0; x < shown.width; ++x) {
+      const int32_t storedRow = rowsReversed ? storedHeight - 1 - x : x;
+      const uint8_t* source = picture_.get() + static_cast<size_t>(storedRow) * rowBytes_;
+      uint8_t* target = band.data() + static_cast<size_t>(x) * pixelBytes_;
+      for (int32_t b = 0; b < rows; ++b) {
+        const int32_t y = first + b;
+        const size_t storedColumn = static_cast<size_t>(columnsReversed ? storedWidth - 1 - y : y);
+        uint8_t* to = target + static_cast<size_t>(b) * shownRowBytes;
+        if (pixelBytes_ == 1) {
+          *to = source[storedColumn];
+        } else {
+          std::memcpy(to, source + storedColumn * pixelBytes_, pixelBytes_);
+        }
+      }
+    }
+    for (int32_t b = 0; b < rows; ++b) {
+      next_.row(band.data() + static_cast<size_t>(b) * shownRowBytes);
+    }
+  }
+}
+
+}  // namespace kantero::convert
