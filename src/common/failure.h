@@ -16,8 +16,9 @@ enum ExitCode : int {
   kExitPrinted = 0,
   kExitUsage = 1,
   kExitParameter = 2,
-  kExitInputEnded = 3,
-  kExitUnusable = 4,
+  kExitEndedEarly = 3,       // picture or KNP file ends early or fails to read
+  kExitPrinterUnusable = 3,  // the printer reported unusable
+  kExitUnusableFile = 4,     // converter, size, dither, density or KNP file unusable
   kExitNotTaken = 9,
 };
 

@@ -1,0 +1,176 @@
+#include "app/converter_runner.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "common/failure.h"
+#include "common/state.h"
+
+extern char** environ;
+
+namespace kantero {
+namespace {
+
+constexpr const char* kConverterNames[] = {
+    "JPG_ZUNO.EXE", "TIF_ZUNO.EXE", "BMP_ZUNO.EXE", "GIF_ZUNO.EXE", "MAG_ZUNO.EXE", "PI_ZUNO.EXE",
+};
+constexpr const char kTempFileName[] = "KANTERO.KNP";
+
+// The running converter, for the break handler.
+volatile pid_t converterPid = 0;
+
+// Joins folder and name into out; false when it does not fit.
+bool joinPath(char* out, size_t capacity, const char* folder, size_t folderLength,
+              const char* name) {
+  size_t nameLength = std::strlen(name);
+  bool slash = folderLength > 0 && folder[folderLength - 1] != '/';
+  if (folderLength + (slash ? 1 : 0) + nameLength >= capacity) return false;
+  std::memcpy(out, folder, folderLength);
+  size_t at = folderLength;
+  if (slash) out[at++] = '/';
+  std::memcpy(out + at, name, nameLength + 1);
+  return true;
+}
+
+bool isExecutableFile(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, X_OK) == 0;
+}
+
+// Looks for name beside the running program, then along PATH.
+bool findConverter(const char* name, char* found, size_t capacity) {
+  char self[kNameCapacity];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    self[length] = '\0';
+    const char* slash = std::strrchr(self, '/');
+    if (slash != nullptr &&
+        joinPath(found, capacity, self, static_cast<size_t>(slash - self), name) &&
+        isExecutableFile(found)) {
+      return true;
+    }
+  }
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  for (const char* entry = path;; ++entry) {
+    const char* end = std::strchr(entry, ':');
+    size_t entryLength = end != nullptr ? static_cast<size_t>(end - entry) : std::strlen(entry);
+    // An empty entry is the current folder.
+    const char* folder = entryLength == 0 ? "." : entry;
+    if (joinPath(found, capacity, folder, entryLength == 0 ? 1 : entryLength, name) &&
+        isExecutableFile(found)) {
+      return true;
+    }
+    if (end == nullptr) return false;
+    entry = end;
+  }
+}
+
+// Removes every entry of the folder (a converter may leave files of its
+// own), then the folder.
+void removeFolderContents(const char* folder) {
+  DIR* dir = opendir(folder);
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
+void onBreak(int signalNumber) {
+  int savedErrno = errno;
+  pid_t child = converterPid;
+  if (child > 0) {
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  // Only async-signal-safe calls here: the file name is known.
+  if (state.tempFolder[0] != '\0') {
+    unlink(state.run.tempPath);
+    rmdir(state.tempFolder);
+  }
+  errno = savedErrno;
+  // The handler was reset to the default when it was entered.
+  raise(signalNumber);
+}
+
+}  // namespace
+
+bool makeTempFolder() {
+  const char* base = std::getenv("TMP");
+  if (base == nullptr || *base == '\0') base = std::getenv("TMPDIR");
+  if (base == nullptr || *base == '\0') base = ".";
+  char pattern[kNameCapacity];
+  // Room for the file name behind the folder is checked now, so that a
+  // path that cannot be made is noticed before anything is created.
+  if (!joinPath(pattern, sizeof pattern - sizeof kTempFileName - 1, base, std::strlen(base),
+                "kantero-XXXXXX")) {
+    return false;
+  }
+  if (mkdtemp(pattern) == nullptr) return false;
+  std::strcpy(state.tempFolder, pattern);
+  joinPath(state.run.tempPath, sizeof state.run.tempPath, pattern, std::strlen(pattern),
+           kTempFileName);
+  return true;
+}
+
+void removeTempFolder() {
+  if (state.tempFolder[0] == '\0') return;
+  removeFolderContents(state.tempFolder);
+  rmdir(state.tempFolder);
+  state.tempFolder[0] = '\0';
+}
+
+int runFormatConverter(int16_t inputClass) {
+  const char* name = kConverterNames[inputClass - 2];
+  char program[kNameCapacity];
+  if (!findConverter(name, program, sizeof program)) return 1;
+  if (setenv("KANTERO_COLOURSPACE", state.run.colourSpace == 1 ? "1" : "0", 1) != 0) return 1;
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+  char argument0[] = "KANTERO";
+  char* arguments[] = {program, argument0, state.run.fileName, state.run.tempPath, nullptr};
+  flushMessages();
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, program, nullptr, &attributes, arguments, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) return 1;
+  converterPid = pid;
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  converterPid = 0;
+  if (waited != pid) return 1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
+void installBreakHandler() {
+  struct sigaction action{};
+  action.sa_handler = onBreak;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+  setCleanup(removeTempFolder);
+}
+
+}  // namespace kantero

@@ -1,0 +1,36 @@
+// Running a converter program in a private temporary folder.
+//
+// A picture in one of the six converter formats is first turned into a KNP
+// picture by its converter program (JPG_ZUNO.EXE, TIF_ZUNO.EXE,
+// BMP_ZUNO.EXE, GIF_ZUNO.EXE, MAG_ZUNO.EXE, PI_ZUNO.EXE). The KNP picture is
+// written into a folder made for this run alone (never a fixed path in a
+// shared folder), which is removed when the run ends in any way: success,
+// failure, or a break.
+#pragma once
+
+#include <cstdint>
+
+namespace kantero {
+
+// Makes the folder "kantero-XXXXXX" in TMP, else TMPDIR, else the current
+// folder, and sets tempPath to FOLDER/KANTERO.KNP. False when it cannot.
+bool makeTempFolder();
+
+// Removes the temporary file and folder, if one was made. Safe to call
+// more than once and from the break handler.
+void removeTempFolder();
+
+// Finds the converter of inputClass (2..7) by its exact name, first in the
+// folder of the running kantero, then along PATH (an empty entry is the
+// current folder), starts it without a shell with the arguments "KANTERO",
+// fileName and tempPath and with KANTERO_COLOURSPACE set to the -s value,
+// and waits for it. Returns 0 only when it was found, started and exited
+// normally with status 0.
+int runFormatConverter(int16_t inputClass);
+
+// Catches Ctrl-C (and SIGTERM, SIGHUP): stops a running converter, removes
+// the temporary folder, then ends the process by the same signal, as if
+// nothing had caught it. Also makes a failure remove the folder.
+void installBreakHandler();
+
+}  // namespace kantero

@@ -1,0 +1,143 @@
+#include "halftone/dither.h"
+
+#include <cstring>
+
+#include "common/state.h"
+
+namespace kantero {
+
+// Knuth's dot-diffusion class matrix, used as a plain threshold matrix.
+const int16_t kKnuthMatrix[64] = {
+    34, 48, 40, 32, 29, 15, 23, 31,  //
+    42, 58, 56, 53, 21, 5,  7,  10,  //
+    50, 62, 61, 45, 13, 1,  2,  18,  //
+    38, 46, 54, 37, 25, 17, 9,  26,  //
+    28, 14, 22, 30, 35, 49, 41, 33,  //
+    20, 4,  6,  11, 43, 59, 57, 52,  //
+    12, 0,  3,  19, 51, 63, 60, 44,  //
+    24, 16, 8,  27, 39, 47, 55, 36,
+};
+
+// Four 4 x 4 clockwise spirals, quarters offset by 0, 2, 3 and 1.
+const int16_t kSpiralMatrix[64] = {
+    24, 28, 32, 36, 26, 30, 34, 38,  //
+    20, 0,  4,  40, 22, 2,  6,  42,  //
+    16, 12, 8,  44, 18, 14, 10, 46,  //
+    60, 56, 52, 48, 62, 58, 54, 50,  //
+    27, 31, 35, 39, 25, 29, 33, 37,  //
+    23, 3,  7,  43, 21, 1,  5,  41,  //
+    19, 15, 11, 47, 17, 13, 9,  45,  //
+    63, 59, 55, 51, 61, 57, 53, 49,
+};
+
+// The recursive 8 x 8 Bayer index matrix.
+const int16_t kBayerMatrix[64] = {
+    0,  32, 8,  40, 2,  34, 10, 42,  //
+    48, 16, 56, 24, 50, 18, 58, 26,  //
+    12, 44, 4,  36, 14, 46, 6,  38,  //
+    60, 28, 52, 20, 62, 30, 54, 22,  //
+    3,  35, 11, 43, 1,  33, 9,  41,  //
+    51, 19, 59, 27, 49, 17, 57, 25,  //
+    15, 47, 7,  39, 13, 45, 5,  37,  //
+    63, 31, 55, 23, 61, 29, 53, 21,
+};
+
+int16_t ditherMatrix[64] = {
+    34, 48, 40, 32, 29, 15, 23, 31,  //
+    42, 58, 56, 53, 21, 5,  7,  10,  //
+    50, 62, 61, 45, 13, 1,  2,  18,  //
+    38, 46, 54, 37, 25, 17, 9,  26,  //
+    28, 14, 22, 30, 35, 49, 41, 33,  //
+    20, 4,  6,  11, 43, 59, 57, 52,  //
+    12, 0,  3,  19, 51, 63, 60, 44,  //
+    24, 16, 8,  27, 39, 47, 55, 36,
+};
+
+void useDitherMatrix(const int16_t (&matrix)[64]) {
+  std::memcpy(ditherMatrix, matrix, sizeof ditherMatrix);
+}
+
+namespace {
+
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Eight levels (0..64), one per byte, the first in the lowest byte.
+inline uint64_t loadLevels(const uint8_t* levels) {
+  uint64_t v;
+  std::memcpy(&v, levels, sizeof v);
+  return v;
+}
+
+// Gathers the top bit of each byte into one byte, the lowest byte's bit
+// first (as bit 7): the first dot of a group is the leftmost.
+inline uint8_t gatherHighBits(uint64_t v) {
+  return static_cast<uint8_t>((((v & kHighBits) >> 7) * 0x8040201008040201ull) >> 56);
+}
+
+// Ordered dithering, eight dots per step. With every threshold in 0..63 and
+// every level in 0..64, (t + 128) - L lies in 64..191 for each byte, so the
+// bytes subtract without borrowing from each other, and the top bit of a
+// byte is set exactly when t >= L. The active matrix only ever holds 0..63:
+// the built-in ones do, and the dither file loader refuses anything else.
+void ditherOrdered(int16_t row, int width) {
+  const int16_t* matrixRow = ditherMatrix + 8 * (row & 7);
+  uint64_t thresholds = 0;
+  for (int c = 0; c < 8; ++c) {
+    thresholds |= static_cast<uint64_t>(matrixRow[c] | 0x80) << (8 * c);
+  }
+  const uint8_t* levels = state.levelLine;
+  uint8_t* dots = state.dotRow;
+  int bytes = (width + 7) / 8;
+  for (int i = 0; i < bytes; ++i) {
+    dots[i] = gatherHighBits(thresholds - loadLevels(levels + 8 * i));
+  }
+  if ((width & 7) != 0) dots[bytes - 1] &= static_cast<uint8_t>(0xFF00 >> (width & 7));
+}
+
+// Error diffusion. Entry k of an error row belongs to column k - 1. The
+// share pushed right is carried in a register; the row below is written
+// entry by entry once its three shares are known, which equals clearing it
+// and adding the shares one by one (entries behind printWidth + 1 are never
+// written and stay 0). Every sum is kept in 16 bits, as the tables are.
+void diffuseErrors(int16_t row, int width) {
+  int16_t* current = state.errorRows[(row & 1) ? 0 : 1];
+  int16_t* next = state.errorRows[(row & 1) ? 1 : 0];
+  const uint8_t* levels = state.levelLine;
+  uint8_t* dots = state.dotRow;
+
+  int16_t carry = current[1];  // error entry of column 0
+  int16_t e1 = 0, e2 = 0;      // errors of the two columns to the left
+  uint8_t bits = 0;
+  int x = 0;
+  for (; x < width; ++x) {
+    int16_t v = static_cast<int16_t>(levels[x] + carry / 16);
+    bool dot = v <= 32;
+    int16_t e = dot ? v : static_cast<int16_t>(v - 64);
+    bits = static_cast<uint8_t>((bits << 1) | (dot ? 1 : 0));
+    if ((x & 7) == 7) {
+      dots[x >> 3] = bits;
+      bits = 0;
+    }
+    next[x] = static_cast<int16_t>(3 * e + 5 * e1 + e2);
+    carry = static_cast<int16_t>(current[x + 2] + 7 * e);
+    e2 = e1;
+    e1 = e;
+  }
+  if ((x & 7) != 0) dots[x >> 3] = static_cast<uint8_t>(bits << (8 - (x & 7)));
+  next[x] = static_cast<int16_t>(5 * e1 + e2);
+  next[x + 1] = e1;
+}
+
+}  // namespace
+
+void halftoneRow(int16_t row) {
+  int width = state.run.printWidth;
+  if (width <= 0) return;
+  if (state.run.ditherPattern == 4) {
+    diffuseErrors(row, width);
+  } else {
+    ditherOrdered(row, width);
+  }
+}
+
+}  // namespace kantero

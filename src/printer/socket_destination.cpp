@@ -1,0 +1,113 @@
+// A network printer that takes the raw byte stream over TCP (AppSocket,
+// port 9100 unless another is given).
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/state.h"
+#include "printer/destination.h"
+
+namespace kantero {
+namespace {
+
+class SocketDestination final : public Destination {
+ public:
+  void target(const char* hostAndPort) { spec_ = hostAndPort; }
+
+  Readiness attempt() override {
+    if (!splitHostAndPort()) return Readiness::kUnusable;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int status = getaddrinfo(host_, port_, &hints, &found);
+    if (status == EAI_AGAIN) return Readiness::kSwitchedOff;  // name service not answering
+    if (status != 0) return Readiness::kUnusable;             // no such host or port
+    Readiness result = Readiness::kSwitchedOff;
+    for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+      int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+      if (fd < 0) continue;
+      if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+        fd_ = fd;
+        result = Readiness::kReady;
+        break;
+      }
+      close(fd);
+    }
+    freeaddrinfo(found);
+    return result;
+  }
+
+  int initialise() override { return 0; }
+
+  int write(const uint8_t* bytes, int count) override {
+    int done = 0;
+    while (done < count) {
+      ssize_t n = send(fd_, bytes + done, static_cast<size_t>(count - done), MSG_NOSIGNAL);
+      if (n > 0) {
+        done += static_cast<int>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;  // the printer closed the connection or the network failed
+      }
+    }
+    return count - done;
+  }
+
+  bool finishPage() override {
+    bool ok = shutdown(fd_, SHUT_WR) == 0;
+    ok = close(fd_) == 0 && ok;
+    fd_ = -1;
+    return ok;
+  }
+
+ private:
+  // Splits "HOST", "HOST:PORT", "[V6ADDRESS]" or "[V6ADDRESS]:PORT" (a
+  // trailing "/" allowed, as in socket://printer/) into host_ and port_.
+  bool splitHostAndPort() {
+    size_t length = std::strlen(spec_);
+    if (length >= sizeof host_) return false;
+    std::memcpy(host_, spec_, length + 1);
+    if (length > 0 && host_[length - 1] == '/') host_[--length] = '\0';
+    char* host = host_;
+    char* colon = nullptr;
+    if (host_[0] == '[') {
+      char* bracket = std::strchr(host_, ']');
+      if (bracket == nullptr || (bracket[1] != '\0' && bracket[1] != ':')) return false;
+      *bracket = '\0';
+      host = host_ + 1;
+      if (bracket[1] == ':') colon = bracket + 1;
+    } else {
+      colon = std::strrchr(host_, ':');
+    }
+    std::strcpy(port_, "9100");
+    if (colon != nullptr) {
+      *colon = '\0';
+      if (colon[1] == '\0' || std::strlen(colon + 1) >= sizeof port_) return false;
+      std::strcpy(port_, colon + 1);
+    }
+    if (*host == '\0') return false;
+    std::memmove(host_, host, std::strlen(host) + 1);
+    return true;
+  }
+
+  const char* spec_ = "";
+  char host_[kNameCapacity] = {};
+  char port_[32] = {};
+  int fd_ = -1;
+};
+
+SocketDestination theSocket;
+
+}  // namespace
+
+Destination& socketDestination(const char* hostAndPort) {
+  theSocket.target(hostAndPort);
+  return theSocket;
+}
+
+}  // namespace kantero
