@@ -1,0 +1,121 @@
+// Raster sinks for the converter tests: one that keeps everything it is
+// given, and one that hashes the raster as the sample manifest does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert/raster.h"
+#include "support/sha256.h"
+
+namespace kantero::testing {
+
+// A raster as plain data: width * height pixels of bytesPerPixel(format).
+struct Raster {
+  convert::RasterInfo info;
+  std::vector<std::vector<uint8_t>> rows;
+};
+
+// Keeps the info, every row and how often begin() and end() were called.
+class CollectSink : public convert::RasterSink {
+ public:
+  void begin(const convert::RasterInfo& info) override {
+    ++begins;
+    raster.info = info;
+    raster.rows.clear();
+  }
+  void row(const uint8_t* pixels) override {
+    const size_t bytes = static_cast<size_t>(raster.info.width) *
+                         static_cast<size_t>(convert::bytesPerPixel(raster.info.format));
+    raster.rows.emplace_back(pixels, pixels + bytes);
+  }
+  void end() override { ++ends; }
+
+  Raster raster;
+  int begins = 0;
+  int ends = 0;
+};
+
+// Feeds a whole raster to a sink: begin, every row, end.
+inline void play(const Raster& raster, convert::RasterSink& sink) {
+  sink.begin(raster.info);
+  for (const auto& row : raster.rows) sink.row(row.data());
+  sink.end();
+}
+
+// Hashes the raster expanded to 8-bit RGB, rows top first, no padding: grey
+// becomes R = G = B, an index its palette colour. Counts what it was given
+// so that a test can say what went wrong.
+class RgbHashSink : public convert::RasterSink {
+ public:
+  void begin(const convert::RasterInfo& info) override {
+    ++begins;
+    info_ = info;
+    line_.assign(static_cast<size_t>(info.width) * 3, 0);
+  }
+  void row(const uint8_t* pixels) override {
+    ++rows;
+    const size_t width = static_cast<size_t>(info_.width);
+    switch (info_.format) {
+      case convert::PixelFormat::kRgb:
+        hash_.add(pixels, width * 3);
+        return;
+      case convert::PixelFormat::kGrey:
+        for (size_t x = 0; x < width; ++x) {
+          line_[3 * x] = line_[3 * x + 1] = line_[3 * x + 2] = pixels[x];
+        }
+        break;
+      case convert::PixelFormat::kIndexed:
+        for (size_t x = 0; x < width; ++x) {
+          const uint8_t* colour = info_.palette + 3 * pixels[x];
+          line_[3 * x] = colour[0];
+          line_[3 * x + 1] = colour[1];
+          line_[3 * x + 2] = colour[2];
+        }
+        break;
+    }
+    hash_.add(line_.data(), line_.size());
+  }
+  void end() override {
+    ++ends;
+    digest = hash_.hex();
+  }
+
+  const convert::RasterInfo& info() const { return info_; }
+
+  int begins = 0;
+  int ends = 0;
+  int64_t rows = 0;
+  std::string digest;  // set by end()
+
+ private:
+  convert::RasterInfo info_;
+  std::vector<uint8_t> line_;
+  Sha256 hash_;
+};
+
+// Hands every call on to two sinks.
+class TeeSink : public convert::RasterSink {
+ public:
+  TeeSink(convert::RasterSink& first, convert::RasterSink& second)
+      : first_(first), second_(second) {}
+  void begin(const convert::RasterInfo& info) override {
+    first_.begin(info);
+    second_.begin(info);
+  }
+  void row(const uint8_t* pixels) override {
+    first_.row(pixels);
+    second_.row(pixels);
+  }
+  void end() override {
+    first_.end();
+    second_.end();
+  }
+
+ private:
+  convert::RasterSink& first_;
+  convert::RasterSink& second_;
+};
+
+}  // namespace kantero::testing
