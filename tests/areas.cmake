@@ -1,3 +1,17 @@
 # Which libraries each test area links.
 kantero_test_area(common kantero_common)
 kantero_test_area(convert rd_bmp rd_gif rd_jpeg rd_mag rd_pi rd_tiff)
+
+# The converter tests run the six programs, and a stand-in converter over a
+# made-up picture format that drives the shared converter main with any
+# raster and any failure.
+add_executable(fake_zuno convert/fake/fake_zuno.cpp)
+target_link_libraries(fake_zuno PRIVATE kantero_convert)
+set_target_properties(fake_zuno PROPERTIES OUTPUT_NAME FAKE_ZUNO
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+foreach(test convert_programs_test convert_manifest_test)
+  if(TARGET ${test})
+    add_dependencies(${test} fake_zuno jpg_zuno tif_zuno bmp_zuno gif_zuno mag_zuno pi_zuno)
+    target_compile_definitions(${test} PRIVATE FAKE_CONVERTER="$<TARGET_FILE:fake_zuno>")
+  endif()
+endforeach()
