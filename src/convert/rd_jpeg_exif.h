@@ -1,0 +1,31 @@
+// The EXIF orientation of a JPEG picture, read from its APP1 segment.
+//
+// Private to the JPEG reader (defined in rd_jpeg.cpp); declared here so that
+// the tests can feed it hand-made segments.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kantero::convert {
+
+struct ExifOrientation {
+  // False when the segment is not EXIF at all (it does not start with
+  // "Exif\0\0", as an XMP APP1 segment does); the caller then looks on.
+  bool isExif = false;
+  // 1..8; 1 when the tag is absent or unusable.
+  int orientation = 1;
+  // Null when the segment is sound; otherwise a short English reason why the
+  // orientation could not be read (a damaged offset, an unknown byte order,
+  // a value outside 1..8), which the reader turns into a warning.
+  const char* problem = nullptr;
+};
+
+// Reads the Orientation tag (0x0112, one SHORT) from the first image file
+// directory of the TIFF structure inside an APP1 payload: data and size are
+// the segment's bytes after its length field, "Exif\0\0" first. Both byte
+// orders are read. Every offset is checked against size before it is
+// followed, so any bytes at all are safe input; nothing is allocated.
+ExifOrientation parseExifOrientation(const uint8_t* data, size_t size);
+
+}  // namespace kantero::convert
