@@ -34,14 +34,13 @@ void OrientStage::begin(const RasterInfo& info) {
     next_.begin(info_);
     return;
   }
-  picture_ = std::make_unique_for_overwrite<uint8_t[]>(rowBytes_ *
-                                                      static_cast<size_t>(info.height));
+  picture_ =
+      std::make_unique_for_overwrite<uint8_t[]>(rowBytes_ * static_cast<size_t>(info.height));
 }
 
 void OrientStage::row(const uint8_t* pixels) {
   if (rowsSeen_ >= info_.height) {
-    throw ConvertError("picture has more rows than its height of " +
-                       std::to_string(info_.height));
+    throw ConvertError("picture has more rows than its height of " + std::to_string(info_.height));
   }
   if (orientation_ == 1) {
     ++rowsSeen_;

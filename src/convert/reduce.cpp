@@ -36,8 +36,8 @@ void ReduceStage::begin(const RasterInfo& info) {
   }
   if (format_ == PixelFormat::kIndexed) {
     for (int n = 0; n < 256; ++n) {
-      paletteGrey_[n] =
-          greyOf(colourSpace_, info.palette[3 * n], info.palette[3 * n + 1], info.palette[3 * n + 2]);
+      paletteGrey_[n] = greyOf(colourSpace_, info.palette[3 * n], info.palette[3 * n + 1],
+                               info.palette[3 * n + 2]);
     }
   }
   RasterInfo reduced = info;

@@ -55,7 +55,7 @@ struct Row {
   std::string shaOriented;  // "=" when the same as sha
   std::string expected;
   std::string notes;
-  int line = 0;  // in MANIFEST.tsv
+  int line = 0;         // in MANIFEST.tsv
   std::string problem;  // set when the line cannot be used
 };
 
@@ -108,8 +108,8 @@ std::vector<Row> readManifest() {
     row.expected = field("expected");
     row.notes = field("notes");
     if (f.size() != names.size()) {
-      row.problem = "has " + std::to_string(f.size()) + " fields, the header " +
-                    std::to_string(names.size());
+      row.problem =
+          "has " + std::to_string(f.size()) + " fields, the header " + std::to_string(names.size());
     }
     rows.push_back(row);
   }
@@ -144,9 +144,9 @@ struct Converter {
 
 std::optional<Converter> converterFor(const std::string& format) {
   static const std::map<std::string, Converter> converters = {
-      {"bmp", {convert::readBmp, "BMP_ZUNO.EXE"}},  {"gif", {convert::readGif, "GIF_ZUNO.EXE"}},
+      {"bmp", {convert::readBmp, "BMP_ZUNO.EXE"}},   {"gif", {convert::readGif, "GIF_ZUNO.EXE"}},
       {"jpeg", {convert::readJpeg, "JPG_ZUNO.EXE"}}, {"tiff", {convert::readTiff, "TIF_ZUNO.EXE"}},
-      {"mag", {convert::readMag, "MAG_ZUNO.EXE"}},  {"pi", {convert::readPi, "PI_ZUNO.EXE"}},
+      {"mag", {convert::readMag, "MAG_ZUNO.EXE"}},   {"pi", {convert::readPi, "PI_ZUNO.EXE"}},
   };
   auto it = converters.find(format);
   if (it == converters.end()) return std::nullopt;
@@ -195,9 +195,8 @@ std::string where(const Row& row) {
   const std::string prefix = program + ": " + file + ": warning: ";
   while (std::getline(s, line)) {
     if (line.rfind(prefix, 0) != 0) {
-      return ::testing::AssertionFailure()
-             << "a converter that succeeds writes only lines \"" << prefix << "...\"; got \"" << line
-             << "\"";
+      return ::testing::AssertionFailure() << "a converter that succeeds writes only lines \""
+                                           << prefix << "...\"; got \"" << line << "\"";
     }
   }
   return ::testing::AssertionSuccess();
@@ -261,8 +260,8 @@ void Manifest::checkGood(const Row& row, const Converter& converter) {
 
   // The program writes the same picture, upright, as a whole KNP file.
   TempFolder folder;
-  RunResult r = runConverterProgram(binFolder() + "/" + converter.program, file,
-                                    folder.file("out.knp"));
+  RunResult r =
+      runConverterProgram(binFolder() + "/" + converter.program, file, folder.file("out.knp"));
   ASSERT_EQ(r.exitCode, 0) << where(row) << ": " << converter.program << ": " << describe(r);
   EXPECT_TRUE(onlyWarnings(r.err, converter.program, file)) << where(row);
   KnpFile knp = parseKnp(folder.read("out.knp"));
@@ -277,8 +276,8 @@ void Manifest::checkGood(const Row& row, const Converter& converter) {
 void Manifest::checkRefused(const Row& row, const Converter& converter) {
   const std::string file = fileOf(row);
   TempFolder folder;
-  RunResult r = runConverterProgram(binFolder() + "/" + converter.program, file,
-                                    folder.file("out.knp"));
+  RunResult r =
+      runConverterProgram(binFolder() + "/" + converter.program, file, folder.file("out.knp"));
   EXPECT_TRUE(isCleanRefusal(r, converter.program, file)) << where(row);
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()))
       << where(row) << ": the refused conversion left output behind";
@@ -287,8 +286,8 @@ void Manifest::checkRefused(const Row& row, const Converter& converter) {
 void Manifest::checkConvertedOrRefused(const Row& row, const Converter& converter) {
   const std::string file = fileOf(row);
   TempFolder folder;
-  RunResult r = runConverterProgram(binFolder() + "/" + converter.program, file,
-                                    folder.file("out.knp"));
+  RunResult r =
+      runConverterProgram(binFolder() + "/" + converter.program, file, folder.file("out.knp"));
   ASSERT_FALSE(r.timedOut) << where(row) << ": " << describe(r);
   ASSERT_EQ(r.signal, 0) << where(row) << ": " << describe(r);
   if (r.exitCode == 0) {
@@ -298,8 +297,7 @@ void Manifest::checkConvertedOrRefused(const Row& row, const Converter& converte
     if (auto size = shownSize(row)) {
       EXPECT_TRUE(knp.width == size->first && knp.height == size->second)
           << where(row) << ": converted to " << knp.width << " x " << knp.height
-          << ", the manifest's picture is " << size->first << " x " << size->second
-          << " upright";
+          << ", the manifest's picture is " << size->first << " x " << size->second << " upright";
     }
     return;
   }
@@ -314,8 +312,8 @@ TEST_P(Manifest, Sample) {
   ASSERT_TRUE(row.problem.empty()) << where(row) << ": " << row.problem;
   std::optional<Converter> converter = converterFor(row.format);
   if (!converter) GTEST_SKIP() << "no converter reads " << row.format << " pictures";
-  ASSERT_TRUE(std::filesystem::is_regular_file(fileOf(row))) << where(row) << ": " << fileOf(row)
-                                                             << " is missing";
+  ASSERT_TRUE(std::filesystem::is_regular_file(fileOf(row)))
+      << where(row) << ": " << fileOf(row) << " is missing";
   RecordProperty("sample", row.path);
   if (row.expected == "good") {
     checkGood(row, *converter);

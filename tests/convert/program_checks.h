@@ -27,9 +27,9 @@ inline RunResult runConverterProgram(const std::string& program, const std::stri
 
 // How a run ended, for failure messages.
 inline std::string describe(const RunResult& r) {
-  std::string s = r.timedOut ? "timed out" : r.signal != 0 ? "killed by signal " +
-                                                                 std::to_string(r.signal)
-                                                           : "exit " + std::to_string(r.exitCode);
+  std::string s = r.timedOut      ? "timed out"
+                  : r.signal != 0 ? "killed by signal " + std::to_string(r.signal)
+                                  : "exit " + std::to_string(r.exitCode);
   return s + ", stderr: \"" + r.err + "\"";
 }
 
@@ -94,8 +94,8 @@ inline KnpFile parseKnp(const std::string& bytes) {
   const size_t start = knp.pixelKind == 0 ? 780 : 12;
   const size_t expected = start + static_cast<size_t>(knp.width) * static_cast<size_t>(knp.height);
   if (bytes.size() != expected) {
-    knp.problem = std::to_string(bytes.size()) + " bytes, header promises " +
-                  std::to_string(expected);
+    knp.problem =
+        std::to_string(bytes.size()) + " bytes, header promises " + std::to_string(expected);
     return knp;
   }
   if (knp.pixelKind == 0) knp.palette = bytes.substr(12, 768);

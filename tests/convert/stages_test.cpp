@@ -75,13 +75,13 @@ TEST_P(OrientationTable, PutsEveryPixelWhereTheOrientationShowsIt) {
 INSTANTIATE_TEST_SUITE_P(
     AllEight, OrientationTable,
     ::testing::Values(OrientationCase{1, {{1, 2, 3}, {4, 5, 6}}},
-                      OrientationCase{2, {{3, 2, 1}, {6, 5, 4}}},          // mirror left-right
-                      OrientationCase{3, {{6, 5, 4}, {3, 2, 1}}},          // rotate 180
-                      OrientationCase{4, {{4, 5, 6}, {1, 2, 3}}},          // mirror top-bottom
-                      OrientationCase{5, {{1, 4}, {2, 5}, {3, 6}}},        // transpose
-                      OrientationCase{6, {{4, 1}, {5, 2}, {6, 3}}},        // 90 clockwise
-                      OrientationCase{7, {{6, 3}, {5, 2}, {4, 1}}},        // transverse
-                      OrientationCase{8, {{3, 6}, {2, 5}, {1, 4}}}),       // 90 counter-clockwise
+                      OrientationCase{2, {{3, 2, 1}, {6, 5, 4}}},     // mirror left-right
+                      OrientationCase{3, {{6, 5, 4}, {3, 2, 1}}},     // rotate 180
+                      OrientationCase{4, {{4, 5, 6}, {1, 2, 3}}},     // mirror top-bottom
+                      OrientationCase{5, {{1, 4}, {2, 5}, {3, 6}}},   // transpose
+                      OrientationCase{6, {{4, 1}, {5, 2}, {6, 3}}},   // 90 clockwise
+                      OrientationCase{7, {{6, 3}, {5, 2}, {4, 1}}},   // transverse
+                      OrientationCase{8, {{3, 6}, {2, 5}, {1, 4}}}),  // 90 counter-clockwise
     [](const ::testing::TestParamInfo<OrientationCase>& param) {
       return "orientation" + std::to_string(param.param.orientation);
     });
@@ -204,7 +204,7 @@ struct ColourSpaceCase {
 
 TEST(GreyStage, ColourSpaceComesFromTheEnvironment) {
   const ColourSpaceCase cases[] = {
-      {nullptr, kNtsc, false}, {"", kNtsc, false},    {"0", kNtsc, false}, {"1", kHsv, false},
+      {nullptr, kNtsc, false}, {"", kNtsc, false},   {"0", kNtsc, false}, {"1", kHsv, false},
       {"2", kNtsc, true},      {"hsv", kNtsc, true}, {"01", kNtsc, true}, {" 1", kNtsc, true},
   };
   for (const ColourSpaceCase& c : cases) {
@@ -267,8 +267,8 @@ TEST(Reduction, FactorIsTheSmallestThatFits) {
     int32_t factor;
   };
   const Case cases[] = {
-      {24576, 32767, 1}, {1, 1, 1},         {24577, 1, 2},      {49152, 1, 2},
-      {49153, 1, 3},     {1, 32768, 2},     {1, 65534, 2},      {1, 65535, 3},
+      {24576, 32767, 1},   {1, 1, 1},         {24577, 1, 2},         {49152, 1, 2},
+      {49153, 1, 3},       {1, 32768, 2},     {1, 65534, 2},         {1, 65535, 3},
       {100000, 100000, 5}, {30000, 70000, 3}, {400000000, 1, 16277},
   };
   for (const Case& c : cases) {
@@ -302,11 +302,11 @@ TEST(Reduction, AveragesBlocksAndCountsOnlyThePixelsOfPartialEdgeBlocks) {
   // 24577 x 3: factor 2, so 12289 x 2; the last column and the last row
   // form partial blocks.
   auto pixel = [](int32_t x, int32_t y) -> uint8_t {
-    if (x < 2 && y < 2) return (x == 0 && y == 0) ? 0 : 1;  // mean 0.75 rounds to 1
-    if (x == 24576 && y < 2) return y == 0 ? 10 : 21;        // two pixels, 15.5 rounds to 16
-    if (x < 2 && y == 2) return x == 0 ? 100 : 103;          // two pixels, 101.5 rounds to 102
-    if (x == 24576 && y == 2) return 77;                     // the corner: one pixel
-    if (x >= 2 && x < 4 && y < 2) return x == 2 ? 254 : 255; // 254.5 rounds to 255
+    if (x < 2 && y < 2) return (x == 0 && y == 0) ? 0 : 1;    // mean 0.75 rounds to 1
+    if (x == 24576 && y < 2) return y == 0 ? 10 : 21;         // two pixels, 15.5 rounds to 16
+    if (x < 2 && y == 2) return x == 0 ? 100 : 103;           // two pixels, 101.5 rounds to 102
+    if (x == 24576 && y == 2) return 77;                      // the corner: one pixel
+    if (x >= 2 && x < 4 && y < 2) return x == 2 ? 254 : 255;  // 254.5 rounds to 255
     return 200;
   };
   std::string err;
@@ -324,18 +324,15 @@ TEST(Reduction, AveragesBlocksAndCountsOnlyThePixelsOfPartialEdgeBlocks) {
   EXPECT_EQ(bottom[0], 102);
   EXPECT_EQ(bottom[1], 200);
   EXPECT_EQ(bottom[12288], 77);
-  EXPECT_EQ(err.find("warning: picture of 24577 x 3 pixels") != std::string::npos &&
-                err.find("reduced by 2 to 12289 x 2") != std::string::npos,
-            true)
-      << err;
+  EXPECT_NE(err.find("warning: picture of 24577 x 3 pixels"), std::string::npos) << err;
+  EXPECT_NE(err.find("reduced by 2 to 12289 x 2"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST(Reduction, ReducesATallPictureAndKeepsNoRowBeyondTheLast) {
   std::string err;
-  CollectSink sink = reduceGrey(3, 32769, [](int32_t, int32_t y) -> uint8_t {
-    return y == 32768 ? 50 : 250;
-  }, &err);
+  CollectSink sink = reduceGrey(
+      3, 32769, [](int32_t, int32_t y) -> uint8_t { return y == 32768 ? 50 : 250; }, &err);
   EXPECT_EQ(sink.raster.info.width, 2);
   EXPECT_EQ(sink.raster.info.height, 16385);
   ASSERT_EQ(sink.raster.rows.size(), 16385u);
@@ -415,8 +412,7 @@ void writeKnp(const std::string& path, const Raster& raster) {
 TEST(KnpWriter, WritesAGreyPictureByteForByte) {
   TempFolder folder;
   writeKnp(folder.file("a.knp"), makeRaster(PixelFormat::kGrey, 1, {{1, 2, 3}, {4, 5, 6}}));
-  EXPECT_EQ(folder.read("a.knp"),
-            "ZORVIK" + bytes({3, 0, 2, 0, 8, 0}) + bytes({1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(folder.read("a.knp"), "ZORVIK" + bytes({3, 0, 2, 0, 8, 0}) + bytes({1, 2, 3, 4, 5, 6}));
 }
 
 TEST(KnpWriter, WritesThePaletteOfAnIndexedPictureBeforeItsRows) {
@@ -428,14 +424,16 @@ TEST(KnpWriter, WritesThePaletteOfAnIndexedPictureBeforeItsRows) {
   ASSERT_EQ(file.size(), 784u);
   EXPECT_EQ(file.substr(0, 12), "ZORVIK" + bytes({2, 0, 2, 0, 0, 0}));
   for (int i = 0; i < 768; ++i) {
-    ASSERT_EQ(static_cast<uint8_t>(file[12 + i]), static_cast<uint8_t>(i * 7)) << "palette byte " << i;
+    ASSERT_EQ(static_cast<uint8_t>(file[12 + i]), static_cast<uint8_t>(i * 7))
+        << "palette byte " << i;
   }
   EXPECT_EQ(file.substr(780), bytes({0, 255, 5, 5}));
 }
 
 TEST(KnpWriter, WritesSizesLowByteFirstUpToTheLargestPicture) {
   TempFolder folder;
-  writeKnp(folder.file("w.knp"), makeRaster(PixelFormat::kGrey, 1, {std::vector<uint8_t>(24576, 1)}));
+  writeKnp(folder.file("w.knp"),
+           makeRaster(PixelFormat::kGrey, 1, {std::vector<uint8_t>(24576, 1)}));
   EXPECT_EQ(folder.read("w.knp").substr(6, 6), bytes({0x00, 0x60, 1, 0, 8, 0}));
   writeKnp(folder.file("h.knp"), makeRaster(PixelFormat::kGrey, 1, Rows(300, {9})));
   const std::string tall = folder.read("h.knp");
@@ -458,8 +456,10 @@ TEST(KnpWriter, RefusesWhatTheFormatCannotHoldAndCreatesNothing) {
     int orientation;
   };
   const Case cases[] = {
-      {"RGB", 2, 2, PixelFormat::kRgb, 1},          {"orientation 6", 2, 2, PixelFormat::kGrey, 6},
-      {"width 24577", 24577, 1, PixelFormat::kGrey, 1}, {"height 32768", 1, 32768, PixelFormat::kGrey, 1},
+      {"RGB", 2, 2, PixelFormat::kRgb, 1},
+      {"orientation 6", 2, 2, PixelFormat::kGrey, 6},
+      {"width 24577", 24577, 1, PixelFormat::kGrey, 1},
+      {"height 32768", 1, 32768, PixelFormat::kGrey, 1},
       {"width 0", 0, 1, PixelFormat::kGrey, 1},
   };
   TempFolder folder;
