@@ -1,0 +1,50 @@
+#include "photo_rows.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+#include "common/state.h"
+#include "halftone/grey_levels.h"
+
+namespace kantero::bench {
+
+std::vector<uint8_t> photoLevelRows(int width, int rows) {
+  FILE* file = std::fopen(KANTERO_SAMPLE_PHOTO, "rb");
+  if (file == nullptr) throw std::runtime_error("sample photograph missing");
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_GRAYSCALE;
+  jpeg_start_decompress(&info);
+  const int sw = static_cast<int>(info.output_width), sh = static_cast<int>(info.output_height);
+  std::vector<uint8_t> grey(static_cast<size_t>(sw) * sh);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = grey.data() + static_cast<size_t>(info.output_scanline) * sw;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  std::fclose(file);
+
+  clearState();
+  state.run.densityTable = 3;
+  state.run.ditherPattern = 1;
+  buildLevelTable();
+  std::vector<uint8_t> levels(static_cast<size_t>(width) * rows);
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* source = grey.data() + static_cast<size_t>(y * sh / rows) * sw;
+    for (int x = 0; x < width; ++x) {
+      levels[static_cast<size_t>(y) * width + x] =
+          static_cast<uint8_t>(state.levelTable[source[x * sw / width]]);
+    }
+  }
+  return levels;
+}
+
+}  // namespace kantero::bench
