@@ -1,6 +1,7 @@
 # Which libraries each test area links.
 kantero_test_area(common kantero_common)
 kantero_test_area(convert rd_bmp rd_gif rd_jpeg rd_mag rd_pi rd_tiff)
+kantero_test_area(printer kantero_core)
 
 # The converter tests run the six programs, and a stand-in converter over a
 # made-up picture format that drives the shared converter main with any
@@ -16,3 +17,9 @@ foreach(test convert_programs_test convert_manifest_test)
   endif()
 endforeach()
 kantero_test_area(core kantero_core)
+kantero_test_area(view kantero_view_lib)
+# The view tests run kantero-view and kantero; the round trips also pack
+# rows with kantero's own encoder.
+target_link_libraries(view_round_trip_test PRIVATE kantero_core)
+add_dependencies(view_program_test kantero-view)
+add_dependencies(view_round_trip_test kantero)

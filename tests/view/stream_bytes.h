@@ -1,0 +1,89 @@
+// Builds printer byte streams by hand for the view tests: one function per
+// command, each returning the command's bytes, so that a stream reads as
+// reset() + data({...}) + line() + eject().
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "stream_reader.h"
+
+namespace kantero::view::testing {
+
+using Bytes = std::string;
+
+inline Bytes bytes(std::initializer_list<int> values) {
+  Bytes out;
+  for (int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+inline Bytes bytes(const std::vector<uint8_t>& values) {
+  return Bytes(values.begin(), values.end());
+}
+inline Bytes repeat(int value, size_t count) { return Bytes(count, static_cast<char>(value)); }
+
+inline Bytes word(unsigned value) { return bytes({int(value & 0xFF), int(value >> 8 & 0xFF)}); }
+
+inline Bytes reset() { return bytes({0x1B, 0x40}); }
+inline Bytes eject() { return bytes({0x1B, 0x19, 0x52}); }
+inline Bytes line() { return bytes({0x1B, 0x5F, 0x43}); }
+inline Bytes packBitsMode() { return bytes({0x1B, 0x5F, 0x4D, 0x02}); }
+// The horizontal offset with its second command, as kantero sends them.
+inline Bytes offsetX(unsigned dots) {
+  return bytes({0x1B, 0x5F, 0x24}) + word(dots) + bytes({0x1B, 0x5F, 0x41, 0x01});
+}
+inline Bytes offsetY(unsigned rows) { return bytes({0x1B, 0x5F, 0x59}) + word(rows); }
+// A data command carrying payload as it stands (plain bytes or packets).
+inline Bytes data(const Bytes& payload) {
+  return bytes({0x1B, 0x5F, 0x57}) + word(static_cast<unsigned>(payload.size())) + payload;
+}
+inline Bytes data(std::initializer_list<int> payload) { return data(bytes(payload)); }
+
+// Reads the stream and keeps a copy of every page handed over.
+struct Collected {
+  kantero::view::StreamSummary summary;
+  std::vector<kantero::view::Page> pages;
+};
+
+class CollectingSink : public kantero::view::PageSink {
+ public:
+  explicit CollectingSink(size_t stopAfter = SIZE_MAX) : stopAfter_(stopAfter) {}
+  bool takePage(const kantero::view::Page& page) override {
+    pages.push_back(page);
+    return pages.size() < stopAfter_;
+  }
+  std::vector<kantero::view::Page> pages;
+
+ private:
+  size_t stopAfter_;
+};
+
+inline Collected collect(const Bytes& stream, size_t stopAfter = SIZE_MAX) {
+  CollectingSink sink(stopAfter);
+  Collected result;
+  result.summary = kantero::view::readStream(reinterpret_cast<const uint8_t*>(stream.data()),
+                                             stream.size(), &sink);
+  result.pages = std::move(sink.pages);
+  return result;
+}
+
+// The page drawn through Page::drawRow, one string per row, '#' for ink
+// and '.' for paper, width() characters each.
+inline std::vector<std::string> picture(const kantero::view::Page& page) {
+  std::vector<std::string> rows;
+  int32_t bytesWide = (page.width() + 7) / 8;
+  std::vector<uint8_t> buffer(static_cast<size_t>(bytesWide) + 1);
+  for (int32_t y = 0; y < page.height(); ++y) {
+    page.drawRow(y, buffer.data(), bytesWide);
+    std::string text;
+    for (int32_t x = 0; x < page.width(); ++x) {
+      text.push_back((buffer[static_cast<size_t>(x / 8)] & (0x80 >> (x % 8))) ? '#' : '.');
+    }
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+}  // namespace kantero::view::testing

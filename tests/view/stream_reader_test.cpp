@@ -1,0 +1,391 @@
+// The stream reader on hand-made streams: the pages it rebuilds, the
+// summary it counts, and the offset and reason of every stream it refuses.
+#include "stream_reader.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "stream_bytes.h"
+
+namespace kantero::view {
+namespace {
+
+using testing::Bytes;
+using testing::bytes;
+using testing::collect;
+using testing::data;
+using testing::eject;
+using testing::line;
+using testing::offsetX;
+using testing::offsetY;
+using testing::packBitsMode;
+using testing::picture;
+using testing::repeat;
+using testing::reset;
+
+struct PageCase {
+  const char* name;
+  Bytes stream;
+  int32_t width;
+  std::vector<std::string> rows;  // '#' ink, '.' paper
+};
+
+class OnePage : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(OnePage, RebuildsThePage) {
+  const PageCase& c = GetParam();
+  testing::Collected got = collect(c.stream);
+  ASSERT_FALSE(got.summary.error) << got.summary.error->message;
+  ASSERT_EQ(got.pages.size(), 1u);
+  const Page& page = got.pages[0];
+  EXPECT_TRUE(page.ejected());
+  EXPECT_EQ(page.width(), c.width);
+  EXPECT_EQ(page.height(), static_cast<int32_t>(c.rows.size()));
+  EXPECT_EQ(picture(page), c.rows);
+  // dot() must tell the same as the drawn rows, and nothing outside them.
+  int64_t inked = 0;
+  for (int32_t y = 0; y < page.height(); ++y) {
+    for (int32_t x = -1; x <= page.width(); ++x) {
+      bool drawn = x >= 0 && x < page.width() && c.rows[static_cast<size_t>(y)][x] == '#';
+      EXPECT_EQ(page.dot(x, y), drawn) << "dot " << x << ", " << y;
+      inked += drawn;
+    }
+  }
+  EXPECT_EQ(page.inkedDots(), inked);
+  EXPECT_EQ(got.summary.inkedDots, inked);
+  EXPECT_EQ(got.summary.rows, page.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, OnePage,
+    ::testing::Values(
+        PageCase{"PlainBytesBeforeAnyCompressionMode",
+                 reset() + data({0x80, 0x01}) + line() + eject(),
+                 16,
+                 {"#..............#"}},
+        PageCase{"PackBitsAfterTheCompressionMode",
+                 reset() + packBitsMode() + data({0xFE, 0xF0, 0x00, 0x0F}) + line() + eject(),
+                 32,
+                 {"####....####....####........####"}},
+        PageCase{"CompressionHoldsForLaterRowsUntilTheReset",
+                 reset() + packBitsMode() + data({0xFF, 0xAA}) + line() + data({0x01, 0xC3, 0x3C}) +
+                     line() + reset() + data({0xFF, 0xAA}) + line() + eject(),
+                 16,
+                 {"#.#.#.#.#.#.#.#.", "##....##..####..", "#########.#.#.#."}},
+        PageCase{"LineWithoutDataIsABlankRow",
+                 reset() + data({0xFF}) + line() + line() + data({0x81}) + line() + eject(),
+                 8,
+                 {"########", "........", "#......#"}},
+        PageCase{"HorizontalOffsetPlacesOnlyItsOwnRow",
+                 reset() + offsetX(3) + data({0xFF}) + line() + data({0xFF}) + line() + eject(),
+                 11,
+                 {"...########", "########..."}},
+        PageCase{"OffsetOffTheByteGridSpreadsEveryByte",
+                 reset() + offsetX(5) + data({0xFF, 0x81}) + line() + eject(),
+                 21,
+                 {".....#########......#"}},
+        PageCase{
+            "OffsetCountsIntoThePageWidth",
+            reset() + offsetX(16) + data({0x80}) + line() + data({0xFF, 0xFF}) + line() + eject(),
+            24,
+            {"................#.......", "################........"}},
+        PageCase{"VerticalOffsetAddsBlankRows",
+                 reset() + offsetY(2) + data({0x0F}) + line() + eject(),
+                 8,
+                 {"........", "........", "....####"}},
+        PageCase{"DataCommandsBeforeOneLineContinueTheRow",
+                 reset() + data({0xF0}) + data({0x0F}) + line() + eject(),
+                 16,
+                 {"####........####"}},
+        PageCase{
+            "PackBitsRowsAcrossTwoDataCommands",
+            reset() + packBitsMode() + data({0xFF, 0x00}) + data({0x00, 0xFF}) + line() + eject(),
+            24,
+            {"................########"}},
+        PageCase{"DataPendingAtThePageEjectIsTheLastRow",
+                 reset() + data({0xC0}) + line() + data({0x03}) + eject(),
+                 8,
+                 {"##......", "......##"}},
+        PageCase{"EmptyDataCommandAddsARowButNoWidth",
+                 reset() + offsetX(40) + data({}) + line() + data({0x80}) + line() + eject(),
+                 8,
+                 {"........", "#......."}},
+        PageCase{"ResetForgetsOffsetAndModeButKeepsTheRows",
+                 reset() + packBitsMode() + data({0xFF, 0x55}) + line() + offsetX(8) + reset() +
+                     data({0xFF}) + line() + eject(),
+                 16,
+                 {".#.#.#.#.#.#.#.#", "########........"}}),
+    [](const ::testing::TestParamInfo<PageCase>& param) { return std::string(param.param.name); });
+
+struct PackBitsCase {
+  const char* name;
+  Bytes packets;
+  Bytes row;
+};
+
+class PackBitsRow : public ::testing::TestWithParam<PackBitsCase> {};
+
+TEST_P(PackBitsRow, DecodesToTheRowBytes) {
+  const PackBitsCase& c = GetParam();
+  testing::Collected got = collect(reset() + packBitsMode() + data(c.packets) + line() + eject());
+  ASSERT_FALSE(got.summary.error) << got.summary.error->message;
+  ASSERT_EQ(got.pages.size(), 1u);
+  const Page& page = got.pages[0];
+  ASSERT_EQ(page.height(), 1);
+  EXPECT_EQ(Bytes(reinterpret_cast<const char*>(page.rowData(0)), page.row(0).length), c.row);
+}
+
+Bytes counting(int from, size_t count) {
+  Bytes out;
+  for (size_t i = 0; i < count; ++i) out.push_back(static_cast<char>(from + static_cast<int>(i)));
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packets, PackBitsRow,
+    ::testing::Values(
+        PackBitsCase{"Literal7FTakes128Bytes", bytes({0x7F}) + counting(0, 128), counting(0, 128)},
+        PackBitsCase{"Repeat81Gives128Copies", bytes({0x81, 0x5A}), repeat(0x5A, 128)},
+        PackBitsCase{"Repeat82Gives127AndFFGives2", bytes({0x82, 0x01, 0xFF, 0x02}),
+                     repeat(0x01, 127) + repeat(0x02, 2)},
+        PackBitsCase{"Header80IsSkippedAnywhere",
+                     bytes({0x80, 0x00, 0x33, 0x80, 0x80, 0xFE, 0x44, 0x80}),
+                     bytes({0x33, 0x44, 0x44, 0x44})},
+        PackBitsCase{"ByteValue80InsideALiteralIsData",
+                     bytes({0xFC, 0x00, 0x03, 0xFF, 0x80, 0x80, 0x11}),
+                     repeat(0x00, 5) + bytes({0xFF, 0x80, 0x80, 0x11})},
+        PackBitsCase{"BlankRowOf2400Dots", bytes({0x82, 0x00, 0x82, 0x00, 0xD3, 0x00}),
+                     repeat(0x00, 300)},
+        PackBitsCase{"FullRowOf2500Dots", bytes({0x82, 0xFF, 0x82, 0xFF, 0xC7, 0xFF, 0x00, 0xF0}),
+                     repeat(0xFF, 312) + bytes({0xF0})},
+        PackBitsCase{"Exactly400BytesFit",
+                     bytes({0x81, 0x11, 0x81, 0x22, 0x81, 0x33, 0x0F}) + counting(1, 16),
+                     repeat(0x11, 128) + repeat(0x22, 128) + repeat(0x33, 128) + counting(1, 16)},
+        PackBitsCase{"EmptyDataBlock", Bytes(), Bytes()}),
+    [](const ::testing::TestParamInfo<PackBitsCase>& param) {
+      return std::string(param.param.name);
+    });
+
+TEST(StreamReader, PlainRowOf400BytesAndPageOf65536RowsFit) {
+  Bytes full = reset() + data(repeat(0xFF, 400)) + offsetY(65534) + line() + line() + eject();
+  testing::Collected got = collect(full);
+  ASSERT_FALSE(got.summary.error) << got.summary.error->message;
+  ASSERT_EQ(got.pages.size(), 1u);
+  EXPECT_EQ(got.pages[0].height(), 65536);
+  EXPECT_EQ(got.pages[0].width(), 3200);
+  EXPECT_EQ(got.pages[0].row(65535).length, 0);
+  // The row with data was still open when the vertical offset came, so
+  // the blank rows stand before it.
+  EXPECT_EQ(got.pages[0].row(65534).length, 400);
+}
+
+TEST(StreamReader, HandsOverEveryPageInOrder) {
+  Bytes stream = reset() + data({0xFF}) + line() + eject() +        // 8 x 1
+                 reset() + packBitsMode() + offsetY(3) + eject() +  // blank, 0 x 3
+                 // The compression mode holds across the page eject.
+                 data({0x01, 0xAA, 0x55}) + line() + line() + eject();  // 16 x 2
+  testing::Collected got = collect(stream);
+  ASSERT_FALSE(got.summary.error) << got.summary.error->message;
+  ASSERT_EQ(got.pages.size(), 3u);
+  EXPECT_EQ(got.summary.pages, 3);
+  EXPECT_EQ(got.summary.rows, 6);
+  EXPECT_EQ(picture(got.pages[0]), std::vector<std::string>{"########"});
+  EXPECT_EQ(got.pages[1].width(), 0);
+  EXPECT_EQ(got.pages[1].height(), 3);
+  EXPECT_EQ(picture(got.pages[2]),
+            (std::vector<std::string>{"#.#.#.#..#.#.#.#", "................"}));
+  for (const Page& page : got.pages) EXPECT_TRUE(page.ejected());
+
+  // A sink that wants one page stops the reading there.
+  testing::Collected first = collect(stream, 1);
+  EXPECT_EQ(first.pages.size(), 1u);
+  EXPECT_EQ(first.summary.pages, 1);
+  EXPECT_FALSE(first.summary.error);
+}
+
+TEST(StreamReader, SummaryCountsEveryCommandAndTheLargestBlock) {
+  Bytes stream = reset() + data({0xFF, 0xFF, 0x0F}) + line();             // plain, 20 dots
+  stream += packBitsMode() + offsetX(300) + data({0xFD, 0xFF}) + line();  // 32 dots
+  stream += offsetY(5) + packBitsMode();
+  size_t largestAt = stream.size();
+  stream += data(bytes({0x7E}) + repeat(0x01, 127)) + line() + eject();  // 127 dots
+  testing::Collected got = collect(stream);
+  ASSERT_FALSE(got.summary.error) << got.summary.error->message;
+  const CommandCounts& c = got.summary.commands;
+  EXPECT_EQ(c.reset, 1);
+  EXPECT_EQ(c.horizontalOffset, 1);
+  EXPECT_EQ(c.horizontalOffsetSecond, 1);
+  EXPECT_EQ(c.compressionMode, 2);
+  EXPECT_EQ(c.plainData, 1);
+  EXPECT_EQ(c.packedData, 2);
+  EXPECT_EQ(c.line, 3);
+  EXPECT_EQ(c.verticalOffset, 1);
+  EXPECT_EQ(c.pageEject, 1);
+  EXPECT_EQ(got.summary.pages, 1);
+  EXPECT_EQ(got.summary.rows, 8);
+  EXPECT_EQ(got.summary.inkedDots, 20 + 32 + 127);
+  EXPECT_EQ(got.summary.largestDataBlock, 5 + 128);
+  EXPECT_EQ(got.summary.largestDataBlockOffset, largestAt);
+  ASSERT_EQ(got.pages.size(), 1u);
+  EXPECT_EQ(got.pages[0].width(), 8 * 127);  // wider than 300 + 8 * 4
+  EXPECT_EQ(got.pages[0].height(), 8);
+}
+
+struct BadCase {
+  const char* name;
+  Bytes stream;
+  size_t offset;
+  const char* message;  // a part of the message that must be there
+};
+
+class BadStream : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadStream, IsRefusedAtTheOffsetWithTheReason) {
+  const BadCase& c = GetParam();
+  testing::Collected got = collect(c.stream);
+  ASSERT_TRUE(got.summary.error);
+  EXPECT_EQ(got.summary.error->offset, c.offset);
+  EXPECT_NE(got.summary.error->message.find(c.message), std::string::npos)
+      << got.summary.error->message;
+  for (const Page& page : got.pages) EXPECT_LE(page.height(), kMaxPageRows);
+}
+
+const Bytes kPage = reset() + data({0xFF}) + line() + eject();  // 14 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, BadStream,
+    ::testing::Values(
+        BadCase{"ByteThatStartsNoCommand", reset() + bytes({0x11}) + eject(), 2,
+                "expected ESC (1B) to start a command, found 11"},
+        BadCase{"ProbeByteInFront", bytes({0x11}) + kPage, 0, "found 11"},
+        BadCase{"UnknownEscCommand", reset() + bytes({0x1B, 0x2A}) + eject(), 2,
+                "unknown command 1B 2A"},
+        BadCase{"UnknownRasterCommand", reset() + bytes({0x1B, 0x5F, 0x5A, 0x00}), 2,
+                "unknown command 1B 5F 5A"},
+        BadCase{"SecondOffsetCommandWithAnotherParameter",
+                reset() + bytes({0x1B, 0x5F, 0x41, 0x00}) + eject(), 2,
+                "expected 01 after 1B 5F 41, found 00"},
+        BadCase{"CompressionModeOtherThanPackBits",
+                reset() + bytes({0x1B, 0x5F, 0x4D, 0x01}) + eject(), 2,
+                "expected 02 (PackBits) after the compression mode 1B 5F 4D, found 01"},
+        BadCase{"PageEjectWithAWrongThirdByte", reset() + bytes({0x1B, 0x19, 0x51}), 2,
+                "expected 52 after 1B 19"},
+        BadCase{"StreamEndsAfterEsc", reset() + bytes({0x1B}), 2,
+                "ends inside the command after ESC (1B): expected 2 bytes, found 1"},
+        BadCase{"StreamEndsAfter1B5F", reset() + bytes({0x1B, 0x5F}), 2,
+                "ends inside the raster command 1B 5F"},
+        BadCase{"StreamEndsInsideThePageEject", kPage + bytes({0x1B, 0x19}), 14,
+                "ends inside the page eject"},
+        BadCase{"StreamEndsInsideTheHorizontalOffset", reset() + bytes({0x1B, 0x5F, 0x24, 0x2C}), 2,
+                "ends inside the horizontal offset 1B 5F 24 lo hi: expected 5 bytes, found 4"},
+        BadCase{"StreamEndsInsideTheVerticalOffset", reset() + bytes({0x1B, 0x5F, 0x59}), 2,
+                "ends inside the vertical offset"},
+        BadCase{"StreamEndsInsideTheDataHeader", reset() + bytes({0x1B, 0x5F, 0x57, 0x05}), 2,
+                "ends inside the data command 1B 5F 57 lo hi"},
+        BadCase{"DataCountRunsPastTheEnd",
+                reset() + bytes({0x1B, 0x5F, 0x57, 0x05, 0x00, 0xAA, 0xAA}), 2,
+                "announces 5 data bytes, but the stream ends after 2"},
+        BadCase{"PlainRowOver400Bytes", reset() + data(repeat(0x00, 401)) + line() + eject(), 2,
+                "expected at most 400 bytes per row"},
+        BadCase{"PlainRowsAddingUpPast400Bytes",
+                reset() + data(repeat(0x00, 200)) + data(repeat(0x00, 201)) + line() + eject(),
+                2 + 205, "room for 200 more"},
+        BadCase{"PackBitsDecodingPast400Bytes",
+                reset() + packBitsMode() + data({0x81, 0x00, 0x81, 0x00, 0x81, 0x00, 0x81, 0x00}) +
+                    line() + eject(),
+                2 + 4 + 5 + 6, "would bring the dot row to 512 bytes"},
+        BadCase{"PackBitsPastTheRowOverTwoDataCommands",
+                reset() + packBitsMode() + data({0x81, 0x00, 0x81, 0x00, 0x81, 0x00}) +
+                    data(bytes({0x10}) + repeat(0x00, 17)) + line() + eject(),
+                2 + 4 + 11 + 5, "would bring the dot row to 401 bytes"},
+        BadCase{"LiteralPacketCutOffByItsBlock",
+                reset() + packBitsMode() + data({0x05, 0xAA, 0xAA}) + line() + eject(), 2 + 4 + 5,
+                "literal packet 05 needs 6 bytes, but its data block ends after 2"},
+        BadCase{"RepeatPacketCutOffByItsBlock",
+                reset() + packBitsMode() + data({0x00, 0x11, 0xFE}) + line() + eject(),
+                2 + 4 + 5 + 2, "repeat packet FE needs the byte to repeat"},
+        BadCase{"PageTallerThan65536RowsByVerticalOffsets",
+                reset() + offsetY(65535) + offsetY(2) + eject(), 7, "would grow to 65537"},
+        BadCase{"PageTallerThan65536RowsByALine",
+                reset() + offsetY(65535) + line() + line() + eject(), 10, "would grow to 65537"},
+        BadCase{"PageTallerThan65536RowsAtTheEject",
+                reset() + offsetY(65535) + line() + data({0x01}) + eject(), 16,
+                "would grow to 65537"},
+        BadCase{"StreamEndsInsideAPage", reset() + data({0xFF}) + line(), 11,
+                "the stream ends inside page 1: expected the page eject 1B 19 52"},
+        BadCase{"StreamEndsInsideTheSecondPage", kPage + offsetY(1), 19, "ends inside page 2"},
+        BadCase{"EmptyStream", Bytes(), 0, "the stream holds no page"},
+        BadCase{"ResetOnly", reset(), 2, "the stream holds no page"}),
+    [](const ::testing::TestParamInfo<BadCase>& param) { return std::string(param.param.name); });
+
+TEST(StreamReader, HandsOverTheUnfinishedPageWithWhatWasRead) {
+  // Two rows ended, a third one in progress, then a command nobody knows.
+  Bytes stream =
+      kPage + reset() + data({0xFF}) + line() + line() + data({0xF0}) + bytes({0x1B, 0x00});
+  testing::Collected got = collect(stream);
+  ASSERT_TRUE(got.summary.error);
+  EXPECT_EQ(got.summary.error->offset, 14u + 2 + 6 + 3 + 3 + 6);
+  ASSERT_EQ(got.pages.size(), 2u);
+  EXPECT_TRUE(got.pages[0].ejected());
+  EXPECT_FALSE(got.pages[1].ejected());
+  EXPECT_EQ(picture(got.pages[1]), (std::vector<std::string>{"########", "........", "####...."}));
+  EXPECT_EQ(got.summary.pages, 1);
+  EXPECT_EQ(got.summary.rows, 4);
+
+  // A fault right after a page eject leaves no unfinished page.
+  testing::Collected after = collect(kPage + bytes({0x00}));
+  ASSERT_TRUE(after.summary.error);
+  EXPECT_EQ(after.pages.size(), 1u);
+}
+
+// Streams damaged at random, and random bytes, must be read to an end with
+// the documented limits kept, whatever they hold.
+TEST(StreamReader, DamagedStreamsEndCleanly) {
+  Bytes good = reset() + offsetY(3) + offsetX(13) + packBitsMode() +
+               data({0x02, 0x11, 0x22, 0x33, 0xFD, 0x44, 0x80}) + line() + reset() +
+               data({0xFF, 0x00, 0x81}) + line() + eject();
+  std::mt19937 random(20261220);
+  for (int round = 0; round < 20000; ++round) {
+    Bytes stream = good;
+    if (round % 4 == 3) {
+      stream.assign(random() % 64, '\0');
+      for (char& b : stream) b = static_cast<char>(random() % 4 == 0 ? 0x1B : random());
+    } else {
+      for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
+        size_t at = random() % (stream.size() + 1);
+        char value = static_cast<char>(random());
+        switch (random() % 3) {
+          case 0:
+            if (at < stream.size()) stream[at] = value;
+            break;
+          case 1:
+            stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(at), value);
+            break;
+          default:
+            if (at < stream.size()) stream.erase(at, 1);
+            break;
+        }
+      }
+    }
+    testing::Collected got = collect(stream);
+    const StreamSummary& s = got.summary;
+    if (s.error) {
+      EXPECT_LE(s.error->offset, stream.size());
+      EXPECT_FALSE(s.error->message.empty());
+    } else {
+      EXPECT_EQ(static_cast<int64_t>(got.pages.size()), s.pages);
+    }
+    EXPECT_EQ(s.pages, s.commands.pageEject);
+    for (const Page& page : got.pages) {
+      ASSERT_LE(page.height(), kMaxPageRows);
+      ASSERT_LE(page.width(), 65535 + 8 * kMaxRowBytes);
+      for (int32_t y = 0; y < page.height(); ++y) ASSERT_LE(page.row(y).length, kMaxRowBytes);
+      picture(page);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kantero::view
