@@ -1,5 +1,3 @@
-// Does nothing, but links the libraries kantero links, so that its peak
-// memory is the floor kantero's is measured against.
-#include <cups/cups.h>
-
-int main(int argc, char**) { return argc > 99 ? static_cast<int>(cupsLastError()) : 0; }
+// Does nothing, but is linked as kantero is, so that its peak memory is the
+// floor kantero's is measured against.
+int main() { return 0; }

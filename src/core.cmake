@@ -25,7 +25,7 @@ add_library(kantero_core STATIC
   app/run_sequence.cpp
 )
 target_include_directories(kantero_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(kantero_core PUBLIC kantero_common ${CUPS_LIBRARY})
+target_link_libraries(kantero_core PUBLIC kantero_common ${CMAKE_DL_LIBS})
 
 add_executable(kantero app/main.cpp)
 target_link_libraries(kantero PRIVATE kantero_core)

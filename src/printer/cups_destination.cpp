@@ -1,7 +1,12 @@
 // A CUPS queue, fed as one raw job: the job is created when the printer is
 // initialised, each block is added to its document, and the page eject
 // finishes the document so that the job prints.
+//
+// libcups is loaded only when a CUPS queue is the printer: it brings some
+// thirty libraries with it, whose loading would otherwise cost every run
+// several milliseconds, more than printing a page to a file takes.
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <cstring>
 
@@ -10,6 +15,54 @@
 namespace kantero {
 namespace {
 
+// The libcups functions used here, looked up once.
+struct CupsLibrary {
+  decltype(&::httpConnect2) httpConnect2;
+  decltype(&::httpClose) httpClose;
+  decltype(&::cupsServer) cupsServer;
+  decltype(&::ippPort) ippPort;
+  decltype(&::cupsEncryption) cupsEncryption;
+  decltype(&::cupsGetDefault2) cupsGetDefault2;
+  decltype(&::cupsGetNamedDest) cupsGetNamedDest;
+  decltype(&::cupsFreeDests) cupsFreeDests;
+  decltype(&::cupsGetOption) cupsGetOption;
+  decltype(&::cupsCreateJob) cupsCreateJob;
+  decltype(&::cupsStartDocument) cupsStartDocument;
+  decltype(&::cupsWriteRequestData) cupsWriteRequestData;
+  decltype(&::cupsFinishDocument) cupsFinishDocument;
+
+  // False when libcups is not installed or lacks a function.
+  bool load() {
+    if (loaded_) return usable_;
+    loaded_ = true;
+    void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    usable_ = find(library, "httpConnect2", httpConnect2) && find(library, "httpClose", httpClose) &&
+              find(library, "cupsServer", cupsServer) && find(library, "ippPort", ippPort) &&
+              find(library, "cupsEncryption", cupsEncryption) &&
+              find(library, "cupsGetDefault2", cupsGetDefault2) &&
+              find(library, "cupsGetNamedDest", cupsGetNamedDest) &&
+              find(library, "cupsFreeDests", cupsFreeDests) &&
+              find(library, "cupsGetOption", cupsGetOption) &&
+              find(library, "cupsCreateJob", cupsCreateJob) &&
+              find(library, "cupsStartDocument", cupsStartDocument) &&
+              find(library, "cupsWriteRequestData", cupsWriteRequestData) &&
+              find(library, "cupsFinishDocument", cupsFinishDocument);
+    return usable_;
+  }
+
+ private:
+  template <typename F>
+  static bool find(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+  }
+  bool loaded_ = false;
+  bool usable_ = false;
+};
+
+CupsLibrary cups;
+
 class CupsDestination final : public Destination {
  public:
   void target(const char* queue) { queue_ = queue; }
@@ -17,30 +70,31 @@ class CupsDestination final : public Destination {
   // Ready when the spooler answers and knows the queue (or has a default
   // queue when none is named).
   Readiness attempt() override {
+    if (!cups.load()) return Readiness::kUnusable;
     closeConnection();
-    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
+    http_ = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, 30000,
                          nullptr);
     if (http_ == nullptr) return Readiness::kSwitchedOff;
     const char* name = queue_;
-    if (name == nullptr || *name == '\0') name = cupsGetDefault2(http_);
+    if (name == nullptr || *name == '\0') name = cups.cupsGetDefault2(http_);
     if (name == nullptr) return Readiness::kSwitchedOff;
-    dest_ = cupsGetNamedDest(http_, name, nullptr);
+    dest_ = cups.cupsGetNamedDest(http_, name, nullptr);
     if (dest_ == nullptr) return Readiness::kSwitchedOff;
     return Readiness::kReady;
   }
 
   // 2 when the queue is stopped, does not accept jobs, or refuses the job.
   int initialise() override {
-    const char* state = cupsGetOption("printer-state", dest_->num_options, dest_->options);
+    const char* state = cups.cupsGetOption("printer-state", dest_->num_options, dest_->options);
     const char* accepting =
-        cupsGetOption("printer-is-accepting-jobs", dest_->num_options, dest_->options);
+        cups.cupsGetOption("printer-is-accepting-jobs", dest_->num_options, dest_->options);
     if ((state != nullptr && std::strcmp(state, "5") == 0) ||
         (accepting != nullptr && std::strcmp(accepting, "false") == 0)) {
       return 2;
     }
-    job_ = cupsCreateJob(http_, dest_->name, "kantero", 0, nullptr);
+    job_ = cups.cupsCreateJob(http_, dest_->name, "kantero", 0, nullptr);
     if (job_ == 0) return 2;
-    if (cupsStartDocument(http_, dest_->name, job_, "kantero", CUPS_FORMAT_RAW, 1) !=
+    if (cups.cupsStartDocument(http_, dest_->name, job_, "kantero", CUPS_FORMAT_RAW, 1) !=
         HTTP_STATUS_CONTINUE) {
       return 2;
     }
@@ -48,7 +102,7 @@ class CupsDestination final : public Destination {
   }
 
   int write(const uint8_t* bytes, int count) override {
-    if (cupsWriteRequestData(http_, reinterpret_cast<const char*>(bytes),
+    if (cups.cupsWriteRequestData(http_, reinterpret_cast<const char*>(bytes),
                              static_cast<size_t>(count)) != HTTP_STATUS_CONTINUE) {
       return count;
     }
@@ -56,16 +110,16 @@ class CupsDestination final : public Destination {
   }
 
   bool finishPage() override {
-    bool ok = cupsFinishDocument(http_, dest_->name) == IPP_STATUS_OK;
+    bool ok = cups.cupsFinishDocument(http_, dest_->name) == IPP_STATUS_OK;
     closeConnection();
     return ok;
   }
 
  private:
   void closeConnection() {
-    if (dest_ != nullptr) cupsFreeDests(1, dest_);
+    if (dest_ != nullptr) cups.cupsFreeDests(1, dest_);
     dest_ = nullptr;
-    if (http_ != nullptr) httpClose(http_);
+    if (http_ != nullptr) cups.httpClose(http_);
     http_ = nullptr;
   }
 

@@ -1,8 +1,16 @@
 // A printer that is a regular file or a device such as /dev/usb/lp0.
+//
+// A device, a FIFO or any other special file gets every block at once, in
+// its own write. A regular file is no printer that could stop halfway: its
+// blocks are gathered in memory and written in large pieces, which spares
+// a page thousands of system calls; a write that fails (a full disk) still
+// ends the run as a block not taken, when the piece is written.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "printer/destination.h"
 
@@ -40,12 +48,42 @@ class FileDestination final : public Destination {
     }
     int current = fcntl(fd_, F_GETFL);
     if (current >= 0) fcntl(fd_, F_SETFL, current & ~O_NONBLOCK);
+    struct stat info;
+    gathering_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    gathered_ = 0;
     return Readiness::kReady;
   }
 
   int initialise() override { return 0; }
 
   int write(const uint8_t* bytes, int count) override {
+    if (!gathering_) return writeNow(bytes, count);
+    if (gathered_ + count > kGatherBytes && !flush()) return count;
+    if (count > kGatherBytes) return writeNow(bytes, count);
+    std::memcpy(gather_ + gathered_, bytes, static_cast<size_t>(count));
+    gathered_ += count;
+    return 0;
+  }
+
+  bool finishPage() override {
+    bool ok = flush();
+    ok = close(fd_) == 0 && ok;
+    fd_ = -1;
+    return ok;
+  }
+
+ private:
+  static constexpr int kGatherBytes = 1 << 16;
+
+  bool flush() {
+    int pending = gathered_;
+    gathered_ = 0;
+    return writeNow(gather_, pending) == 0;
+  }
+
+  // Writes the whole block, retrying partial writes; returns the bytes not
+  // written.
+  int writeNow(const uint8_t* bytes, int count) {
     int done = 0;
     while (done < count) {
       ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(count - done));
@@ -60,16 +98,12 @@ class FileDestination final : public Destination {
     return count - done;
   }
 
-  bool finishPage() override {
-    int result = close(fd_);
-    fd_ = -1;
-    return result == 0;
-  }
-
- private:
   const char* path_ = nullptr;
   bool isDevice_ = false;
   int fd_ = -1;
+  bool gathering_ = false;
+  int gathered_ = 0;
+  uint8_t gather_[kGatherBytes];
 };
 
 FileDestination theFile;

@@ -29,6 +29,14 @@ void convertKnpRow(const uint8_t* row) {
   for (int x = 0; x < width; ++x) line[x] = levelOfByte[row[columns[x]]];
 }
 
+// The same when the picture is exactly as wide as the print, so that
+// column x samples source column x.
+void convertKnpRowUnscaled(const uint8_t* row) {
+  const int width = state.run.printWidth;
+  uint8_t* line = state.levelLine;
+  for (int x = 0; x < width; ++x) line[x] = levelOfByte[row[x]];
+}
+
 int16_t little16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 
 }  // namespace
@@ -69,7 +77,8 @@ void printKnpPicture() {
     uint8_t grey = state.pixelKind == kPalettePicture ? state.paletteGrey[v] : static_cast<uint8_t>(v);
     levelOfByte[v] = static_cast<uint8_t>(state.levelTable[grey]);
   }
-  runRowPipeline({run.sourceWidth, convertKnpRow, MessageId::kTempEnded, MessageId::kTempReadError});
+  RowConversion convert = run.sourceWidth == run.printWidth ? convertKnpRowUnscaled : convertKnpRow;
+  runRowPipeline({run.sourceWidth, convert, MessageId::kTempEnded, MessageId::kTempReadError});
 }
 
 }  // namespace kantero
