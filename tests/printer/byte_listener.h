@@ -1,0 +1,134 @@
+// A network printer played by the test: a TCP listener on a loopback
+// address that saves what each connection sends until the peer closes, or
+// that hangs up after the first bytes to play a printer that goes away in
+// the middle of a page.
+//
+// The listener runs in a thread of its own from construction to
+// destruction; the destructor stops it and closes every socket.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kantero::testing {
+
+class ByteListener {
+ public:
+  // family AF_INET (127.0.0.1) or AF_INET6 (::1). hangUpAfter > 0: close
+  // each connection once that many bytes have come. Throws when the
+  // address cannot be bound (no IPv6 here, for example).
+  explicit ByteListener(int family = AF_INET, size_t hangUpAfter = 0)
+      : hangUpAfter_(hangUpAfter) {
+    fd_ = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) throw std::runtime_error("socket failed");
+    if (hangUpAfter_ > 0) {
+      // A small window, so that the sender is still in the middle of the
+      // page when the connection goes away.
+      int size = 4096;
+      setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    sockaddr_storage address{};
+    socklen_t length;
+    if (family == AF_INET6) {
+      auto* a = reinterpret_cast<sockaddr_in6*>(&address);
+      a->sin6_family = AF_INET6;
+      a->sin6_addr = in6addr_loopback;
+      length = sizeof *a;
+    } else {
+      auto* a = reinterpret_cast<sockaddr_in*>(&address);
+      a->sin_family = AF_INET;
+      a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      length = sizeof *a;
+    }
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 8) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      close(fd_);
+      throw std::runtime_error("cannot listen on the loopback address");
+    }
+    port_ = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                     : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+
+  ~ByteListener() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+
+  ByteListener(const ByteListener&) = delete;
+  ByteListener& operator=(const ByteListener&) = delete;
+
+  int port() const { return port_; }
+
+  // Waits until count connections have ended (peer closed, or hung up by
+  // the listener); false when the limit passed first.
+  bool waitForConnections(size_t count, double seconds = 20) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return ended_.wait_for(lock, std::chrono::duration<double>(seconds),
+                           [&] { return received_.size() >= count; });
+  }
+
+  // What each ended connection sent, in the order they ended.
+  std::vector<std::string> received() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+
+ private:
+  // Polls briefly so that the destructor's stop is noticed.
+  bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    while (!stop_) {
+      if (poll(&p, 1, 50) > 0) return true;
+    }
+    return false;
+  }
+
+  void serve() {
+    while (readable(fd_)) {
+      int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) continue;
+      std::string data;
+      char buffer[65536];
+      while (readable(connection)) {
+        size_t want = sizeof buffer;
+        if (hangUpAfter_ > 0) want = std::min(want, hangUpAfter_ - data.size());
+        ssize_t n = recv(connection, buffer, want, 0);
+        if (n <= 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+        if (hangUpAfter_ > 0 && data.size() >= hangUpAfter_) break;
+      }
+      // Unread bytes make this close reset the connection, as a printer
+      // that is switched off would.
+      close(connection);
+      std::lock_guard<std::mutex> lock(mutex_);
+      received_.push_back(std::move(data));
+      ended_.notify_all();
+    }
+  }
+
+  size_t hangUpAfter_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::vector<std::string> received_;
+  std::thread thread_;
+};
+
+}  // namespace kantero::testing

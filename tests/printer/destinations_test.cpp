@@ -1,0 +1,293 @@
+// The built kantero printing to a regular file, a device under /dev and a
+// FIFO, as a user would run it: what the destination receives, what the
+// program shows, and how it ends when the destination is unusable, full,
+// missing, or goes away in the middle of a page.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "printer/print_jobs.h"
+#include "printer/running_program.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace kantero::testing {
+namespace {
+
+const PrintJob& gridJob() { return printJobs()[0]; }
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Reads a FIFO opened without blocking: waits for the writer's first bytes,
+// then reads until the writer closes, limit bytes have come, or the time
+// runs out.
+std::string readFifo(int fd, size_t limit, double seconds = 20) {
+  std::string data;
+  char buffer[65536];
+  double deadline = monotonicSeconds() + seconds;
+  while (data.size() < limit) {
+    double left = deadline - monotonicSeconds();
+    if (left <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
+    ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - data.size()));
+    if (n > 0) {
+      data.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 && !data.empty()) {
+      break;  // the writer has closed
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      break;
+    }
+  }
+  return data;
+}
+
+// Collects output for a moment and checks that the program is still
+// waiting with the prompt up and nothing after it.
+void expectStillWaiting(RunningProgram& program) {
+  program.waitForOutput(kPromptBlank, 0.3);
+  EXPECT_TRUE(program.running());
+  EXPECT_TRUE(endsWith(program.out(), kPrompt)) << program.out();
+}
+
+// A regular file receives the reset, the page and the eject, and nothing of
+// what it held before.
+TEST(FileDestination, FileIsCreatedOrTruncatedAndGetsExactlyThePage) {
+  for (const PrintJob& job : printJobs()) {
+    SCOPED_TRACE(job.name);
+    std::string reference = fileDestinationBytes(job);
+    struct Case {
+      const char* name;
+      bool existed;
+      std::string before;
+    };
+    const Case cases[] = {
+        {"new file", false, ""},
+        {"longer file", true, std::string(reference.size() + 100000, 'x')},
+        {"shorter file", true, "old bytes"},
+        {"empty file", true, ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      TempFolder folder;
+      preparePictureFolder(folder);
+      if (c.existed) folder.write("printer.out", c.before);
+      RunResult r =
+          runProgram(kanteroProgram(), job.arguments, printerOptions(folder.file("printer.out"), folder));
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_EQ(count(r.out, kPrompt), 1u);
+      EXPECT_NE(r.out.find(kPrompt + kPromptBlank), std::string::npos) << r.out;
+      EXPECT_TRUE(endsWith(r.out, kFinished)) << r.out;
+      EXPECT_TRUE(folder.read("printer.out") == reference);
+    }
+  }
+}
+
+// A path that cannot be opened for good is the unusable printer: no wait,
+// nothing created, exit code 3.
+TEST(FileDestination, PathThatCannotBeOpenedIsAnUnusablePrinter) {
+  TempFolder folder;
+  preparePictureFolder(folder);
+  folder.write("plain-file", "");
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"folder that does not exist", folder.file("no-such-folder/printer.out")},
+      {"a folder", folder.path()},
+      {"below a plain file", folder.file("plain-file/printer.out")},
+  };
+  for (const PrintJob& job : printJobs()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(job.name) + ", " + c.name);
+      RunResult r = runProgram(kanteroProgram(), job.arguments, printerOptions(c.path, folder, 20));
+      EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+      EXPECT_TRUE(endsWith(r.out, kPrompt + kPromptBlank + kUnusable)) << r.out;
+    }
+  }
+  EXPECT_FALSE(folder.exists("no-such-folder"));
+  EXPECT_EQ(folder.read("plain-file"), "");
+}
+
+// Permission checks do not hold for root, so this runs only as another user.
+TEST(FileDestination, FileWithoutWritePermissionIsAnUnusablePrinter) {
+  if (runningAsRoot()) GTEST_SKIP() << "running as root: file permissions do not refuse access";
+  TempFolder folder;
+  preparePictureFolder(folder);
+  folder.write("read-only", "kept");
+  chmod(folder.file("read-only").c_str(), 0444);
+  mkdir(folder.file("locked").c_str(), 0555);
+  std::vector<std::string> paths = {folder.file("read-only"), folder.file("locked/printer.out")};
+  // A device that refuses access (as /dev/usb/lp0 does outside the group
+  // lp) is unusable too, not a printer switched off.
+  for (const char* device : {"/dev/kmsg", "/dev/console", "/dev/mem"}) {
+    if (access(device, F_OK) == 0 && access(device, W_OK) != 0) {
+      paths.push_back(device);
+      break;
+    }
+  }
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    RunResult r = runProgram(kanteroProgram(), gridJob().arguments, printerOptions(path, folder, 20));
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_TRUE(endsWith(r.out, kPromptBlank + kUnusable)) << r.out;
+  }
+  EXPECT_EQ(folder.read("read-only"), "kept");
+  EXPECT_FALSE(folder.exists("locked/printer.out"));
+}
+
+// A file that cannot grow (a full disk, played by a file size limit) takes
+// only part of the page: the run ends with exit code 9, never as printed,
+// whether the write that fails comes in the middle of the page or when the
+// page is finished.
+rlim_t fileSizeLimit = 0;
+
+void limitFileSize() {
+  signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+  rlimit limit{fileSizeLimit, fileSizeLimit};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST(FileDestination, FileThatCannotGrowIsABlockNotTaken) {
+  struct Case {
+    PrintJob job;
+    rlim_t limit;
+  };
+  const Case cases[] = {
+      {printJobs()[0], 20000},
+      {printJobs()[1], 20000},
+      {{"small KNP page", {"-x200", "-y150", "PICTURE.KNP"}}, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.job.name);
+    std::string reference = fileDestinationBytes(c.job);
+    ASSERT_GT(reference.size(), c.limit);
+    TempFolder folder;
+    preparePictureFolder(folder);
+    fileSizeLimit = c.limit;
+    RunningProgram program(kanteroProgram(), c.job.arguments,
+                           printerOptions(folder.file("printer.out"), folder), limitFileSize);
+    RunResult r = program.finish();
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 9) << r.out << r.err;
+    EXPECT_TRUE(endsWith(r.out, kNotAll)) << r.out;
+    std::string written = folder.read("printer.out");
+    EXPECT_LE(written.size(), c.limit);
+    EXPECT_TRUE(reference.compare(0, written.size(), written) == 0);
+  }
+}
+
+TEST(DeviceDestination, DevNullTakesEveryPage) {
+  for (const PrintJob& job : printJobs()) {
+    SCOPED_TRACE(job.name);
+    TempFolder folder;
+    preparePictureFolder(folder);
+    RunResult r = runProgram(kanteroProgram(), job.arguments, printerOptions("/dev/null", folder));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(endsWith(r.out, kFinished)) << r.out;
+  }
+}
+
+// /dev/full opens but takes nothing: the reset is the block not taken, and
+// the run ends before the picture is read.
+TEST(DeviceDestination, DevFullRefusesTheReset) {
+  for (const PrintJob& job : printJobs()) {
+    SCOPED_TRACE(job.name);
+    TempFolder folder;
+    preparePictureFolder(folder);
+    RunResult r = runProgram(kanteroProgram(), job.arguments, printerOptions("/dev/full", folder, 20));
+    EXPECT_EQ(r.exitCode, 9) << r.out << r.err;
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_TRUE(endsWith(r.out, kPrompt + kPromptBlank + kNotAll)) << r.out;
+  }
+}
+
+// A device that is not there is a printer not switched on: the prompt stays
+// up until the user breaks off, which ends the run at once by the signal,
+// leaves no temporary folder behind, and never creates the device.
+TEST(DeviceDestination, MissingDeviceWaitsWithThePromptUntilBreak) {
+  const std::string device = "/dev/kantero-test-no-such-printer";
+  ASSERT_NE(access(device.c_str(), F_OK), 0);
+  TempFolder folder;
+  TempFolder tmp;
+  folder.write("PHOTO.JPG", "not decoded before the printer answers");
+  RunOptions options = printerOptions(device, folder);
+  options.environment["TMP"] = tmp.path();
+  RunningProgram program(kanteroProgram(), {"-d4", "PHOTO.JPG"}, options);
+  ASSERT_TRUE(program.waitForOutput(kPrompt)) << program.out();
+  expectStillWaiting(program);
+  program.signal(SIGINT);
+  RunResult r = program.finish(20);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
+  EXPECT_TRUE(endsWith(r.out, kPrompt)) << r.out;
+  EXPECT_EQ(count(r.out, kPrompt), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  EXPECT_NE(access(device.c_str(), F_OK), 0) << device << " was created";
+}
+
+// A FIFO nobody reads yet is a printer not switched on; once a reader opens
+// it, the page goes through whole.
+TEST(FifoDestination, WaitsForAReaderThenPrintsThePage) {
+  std::string reference = fileDestinationBytes(gridJob());
+  TempFolder folder;
+  std::string fifo = folder.file("printer.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  RunningProgram program(kanteroProgram(), gridJob().arguments, printerOptions(fifo, folder));
+  ASSERT_TRUE(program.waitForOutput(kPrompt)) << program.out();
+  expectStillWaiting(program);
+
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string received = readFifo(reader, reference.size() + 1);
+  close(reader);
+  RunResult r = program.finish();
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(count(r.out, kPrompt), 1u);
+  EXPECT_TRUE(endsWith(r.out, kPrompt + kPromptBlank + kFinished)) << r.out;
+  EXPECT_EQ(received.size(), reference.size());
+  EXPECT_TRUE(received == reference);
+}
+
+// The reader goes away in the middle of the page: the next block is not
+// taken (exit code 9 and the message), and the process is not killed by
+// SIGPIPE.
+TEST(FifoDestination, ReaderGoingAwayMidPageIsABlockNotTaken) {
+  std::string reference = fileDestinationBytes(gridJob());
+  TempFolder folder;
+  std::string fifo = folder.file("printer.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  RunningProgram program(kanteroProgram(), gridJob().arguments, printerOptions(fifo, folder));
+  std::string received = readFifo(reader, 10000);
+  close(reader);
+  RunResult r = program.finish();
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 9) << r.out << r.err;
+  EXPECT_TRUE(endsWith(r.out, kPromptBlank + kNotAll)) << r.out;
+  EXPECT_EQ(received.size(), 10000u);
+  EXPECT_TRUE(reference.compare(0, received.size(), received) == 0);
+}
+
+}  // namespace
+}  // namespace kantero::testing

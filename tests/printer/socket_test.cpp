@@ -1,0 +1,151 @@
+// The built kantero printing to a network printer (socket://HOST[:PORT],
+// raw TCP) played by a listener in the test: the printer gets exactly the
+// bytes a file gets; a refused connection is a printer not switched on; a
+// printer that hangs up mid-page is a block not taken; an address that can
+// never work is an unusable printer.
+#include <netdb.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "printer/byte_listener.h"
+#include "printer/print_jobs.h"
+#include "printer/running_program.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace kantero::testing {
+namespace {
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Prints the job to the URI and returns what the listener received.
+std::string printThroughSocket(const PrintJob& job, ByteListener& listener, const std::string& uri) {
+  TempFolder folder;
+  preparePictureFolder(folder);
+  RunResult r = runProgram(kanteroProgram(), job.arguments, printerOptions(uri, folder));
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(endsWith(r.out, kFinished)) << r.out;
+  EXPECT_TRUE(listener.waitForConnections(1));
+  std::vector<std::string> received = listener.received();
+  EXPECT_EQ(received.size(), 1u);
+  return received.empty() ? std::string() : received[0];
+}
+
+TEST(SocketDestination, PrinterGetsExactlyTheBytesAFileGets) {
+  // "localhost" may name ::1 first; the listener is on 127.0.0.1 only, so
+  // the program must go on to the next address.
+  const char* const spellings[] = {"socket://127.0.0.1:%d", "socket://127.0.0.1:%d/",
+                                   "socket://localhost:%d"};
+  for (const PrintJob& job : printJobs()) {
+    std::string reference = fileDestinationBytes(job);
+    for (const char* spelling : spellings) {
+      ByteListener listener;
+      char uri[128];
+      std::snprintf(uri, sizeof uri, spelling, listener.port());
+      SCOPED_TRACE(std::string(job.name) + " to " + uri);
+      std::string received = printThroughSocket(job, listener, uri);
+      EXPECT_EQ(received.size(), reference.size());
+      EXPECT_TRUE(received == reference);
+    }
+  }
+}
+
+TEST(SocketDestination, PrinterOnIpv6LoopbackGetsTheSameBytes) {
+  std::unique_ptr<ByteListener> listener;
+  try {
+    listener = std::make_unique<ByteListener>(AF_INET6);
+  } catch (const std::exception&) {
+    GTEST_SKIP() << "no IPv6 loopback here";
+  }
+  const PrintJob& job = printJobs()[1];
+  std::string received = printThroughSocket(
+      job, *listener, "socket://[::1]:" + std::to_string(listener->port()));
+  EXPECT_TRUE(received == fileDestinationBytes(job));
+}
+
+// A port that is bound but not listening refuses every connection: the
+// program waits with the prompt up, and a break ends it at once.
+TEST(SocketDestination, RefusedConnectionWaitsWithThePromptUntilBreak) {
+  int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::string uri = "socket://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  TempFolder folder;
+  RunningProgram program(kanteroProgram(), printJobs()[0].arguments, printerOptions(uri, folder));
+  ASSERT_TRUE(program.waitForOutput(kPrompt)) << program.out();
+  program.waitForOutput(kPromptBlank, 0.3);
+  EXPECT_TRUE(program.running());
+  EXPECT_TRUE(endsWith(program.out(), kPrompt)) << program.out();
+  program.signal(SIGINT);
+  RunResult r = program.finish(20);
+  close(holder);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
+  EXPECT_TRUE(endsWith(r.out, kPrompt)) << r.out;
+}
+
+// The printer hangs up after the first bytes: a block is not taken, the run
+// ends with exit code 9, and SIGPIPE does not kill the process.
+TEST(SocketDestination, PrinterHangingUpMidPageIsABlockNotTaken) {
+  const PrintJob& job = printJobs()[0];
+  std::string reference = fileDestinationBytes(job);
+  ByteListener listener(AF_INET, 3000);
+  TempFolder folder;
+  RunResult r = runProgram(kanteroProgram(), job.arguments,
+                           printerOptions("socket://127.0.0.1:" + std::to_string(listener.port()),
+                                          folder));
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 9) << r.out << r.err;
+  EXPECT_TRUE(endsWith(r.out, kPromptBlank + kNotAll)) << r.out;
+  ASSERT_TRUE(listener.waitForConnections(1));
+  std::string received = listener.received()[0];
+  EXPECT_EQ(received.size(), 3000u);
+  EXPECT_TRUE(reference.compare(0, received.size(), received) == 0);
+}
+
+// Addresses that can never reach a printer end the run at once as an
+// unusable printer.
+TEST(SocketDestination, AddressThatCannotWorkIsAnUnusablePrinter) {
+  const char* const uris[] = {
+      "socket://",           "socket://:9100",         "socket://127.0.0.1:",
+      "socket://[::1",       "socket://[::1]9100",     "socket://127.0.0.1:no-such-service",
+      "socket://no-such-host.invalid", "socket://no-such-host.invalid:9100",
+  };
+  for (const char* uri : uris) {
+    SCOPED_TRACE(uri);
+    if (std::string(uri).find(".invalid") != std::string::npos) {
+      addrinfo hints{};
+      hints.ai_socktype = SOCK_STREAM;
+      addrinfo* found = nullptr;
+      int status = getaddrinfo("no-such-host.invalid", "9100", &hints, &found);
+      if (found != nullptr) freeaddrinfo(found);
+      if (status == EAI_AGAIN) {
+        // No name service answers: the program rightly keeps waiting.
+        std::printf("skipped %s: the name service does not answer here\n", uri);
+        continue;
+      }
+    }
+    TempFolder folder;
+    RunResult r = runProgram(kanteroProgram(), printJobs()[0].arguments,
+                             printerOptions(uri, folder, 20));
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_TRUE(endsWith(r.out, kPrompt + kPromptBlank + kUnusable)) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace kantero::testing
