@@ -145,8 +145,8 @@ void decode(BitReader& bits, int colours, int64_t width, int64_t total, uint8_t*
   ColourLists lists(colours);
   auto at = [out](int64_t s) { return s >= 0 ? out[s] : out[s & 1]; };
 
-  // The first two colours fill the area before the picture; the first copy
-  // starts at offset 0 and covers them again.
+  // The first two colours are pixels 0 and 1 and also fill the area before
+  // the picture; the first position code is always a copy.
   out[0] = lists.read(bits, 0);
   out[1] = lists.read(bits, out[0]);
   int64_t o = 0;
@@ -175,6 +175,14 @@ void decode(BitReader& bits, int colours, int64_t width, int64_t total, uint8_t*
     }
     const int64_t end = std::min(o + 2 * pairs, total);
     int64_t s = o - distance;
+    if (o == 0) {
+      // The first copy counts the first two colours as its first pair; they
+      // keep the values just read. (Copying them from before the picture
+      // would swap them when the distance is odd.)
+      const int64_t kept = std::min<int64_t>(end, 2);
+      o += kept;
+      s += kept;
+    }
     for (; o < end && s < 0; ++o, ++s) out[o] = out[s & 1];
     if (o < end && distance >= end - o) {
       std::memcpy(out + o, out + s, end - o);
