@@ -140,8 +140,8 @@ void readMag(const char* path, RasterSink& sink) {
   uint64_t searchEnd = std::min<uint64_t>(size, header + kMarkerSearch);
   while (header < searchEnd && data[header] != 0x00) ++header;
   if (header >= searchEnd) {
-    throw ConvertError(header >= size ? "file ends before the MAG header"
-                                      : "damaged MAG file: no header marker 0x00 after the comment");
+    if (header >= size) throw ConvertError("file ends before the MAG header");
+    throw ConvertError("damaged MAG file: no header marker 0x00 after the comment");
   }
   if (header + kHeaderSize > size) throw ConvertError("file ends inside the MAG header");
   const uint8_t* h = data + header;

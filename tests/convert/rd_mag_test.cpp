@@ -205,7 +205,8 @@ TEST(ReadMag, RowsAreCroppedToTheHeaderRectangle) {
     m.y0 = 5;
     m.y1 = 6;  // two rows, the second copied from the first by flag 4
     for (int n = 0; n < c.storedWidth; n += colours256 ? 1 : 2) {
-      m.pixels += colours256 ? static_cast<char>(n) : static_cast<char>((n % 16) << 4 | (n + 1) % 16);
+      const int twoPixels = (n % 16) << 4 | (n + 1) % 16;
+      m.pixels += static_cast<char>(colours256 ? n : twoPixels);
     }
     const int flagBytes = c.storedWidth / (colours256 ? 4 : 8);
     BitWriter a;
@@ -214,7 +215,8 @@ TEST(ReadMag, RowsAreCroppedToTheHeaderRectangle) {
     m.flagA = a.bytes();
     m.flagB.assign(flagBytes, '\x44');
     CollectSink sink = decode(buildMag(m));
-    SCOPED_TRACE(::testing::Message() << "mode " << int{c.screenMode} << " x " << c.x0 << ".." << c.x1);
+    SCOPED_TRACE(::testing::Message() << "mode " << int{c.screenMode} << " x " << c.x0 << ".."
+                                      << c.x1);
     const int width = c.x1 - c.x0 + 1;
     ASSERT_EQ(sink.info.width, width);
     ASSERT_EQ(sink.info.height, 2);
