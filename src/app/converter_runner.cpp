@@ -14,6 +14,7 @@
 
 #include "common/failure.h"
 #include "common/state.h"
+#include "printer/channel.h"
 
 extern char** environ;
 
@@ -96,6 +97,7 @@ void onBreak(int signalNumber) {
     }
   }
   // Only async-signal-safe calls here: the file name is known.
+  settlePrinter();
   if (state.tempFolder[0] != '\0') {
     unlink(state.run.tempPath);
     rmdir(state.tempFolder);
@@ -170,7 +172,8 @@ void installBreakHandler() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-  setCleanup(removeTempFolder);
+  addCleanup(settlePrinter);
+  addCleanup(removeTempFolder);
 }
 
 }  // namespace kantero

@@ -28,9 +28,10 @@ void removeTempFolder();
 // normally with status 0.
 int runFormatConverter(int16_t inputClass);
 
-// Catches Ctrl-C (and SIGTERM, SIGHUP): stops a running converter, removes
-// the temporary folder, then ends the process by the same signal, as if
-// nothing had caught it. Also makes a failure remove the folder.
+// Catches Ctrl-C (and SIGTERM, SIGHUP): stops a running converter, hands on
+// what the printer has taken, removes the temporary folder, then ends the
+// process by the same signal, as if nothing had caught it. Also makes a
+// failure do the same two steps before it ends the run.
 void installBreakHandler();
 
 }  // namespace kantero

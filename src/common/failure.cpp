@@ -4,14 +4,18 @@
 
 namespace kantero {
 namespace {
-void (*cleanupHook)() = nullptr;
-}
+constexpr int kMaxCleanups = 4;
+void (*cleanups[kMaxCleanups])() = {};
+int cleanupCount = 0;
+}  // namespace
 
-void setCleanup(void (*cleanup)()) { cleanupHook = cleanup; }
+void addCleanup(void (*cleanup)()) {
+  if (cleanupCount < kMaxCleanups) cleanups[cleanupCount++] = cleanup;
+}
 
 void endRun(int exitCode) {
   flushMessages();
-  if (cleanupHook != nullptr) cleanupHook();
+  for (int i = 0; i < cleanupCount; ++i) cleanups[i]();
   std::exit(exitCode);
 }
 

@@ -32,8 +32,9 @@ enum ExitCode : int {
 // Ends the run with the code after whatever has been shown already.
 [[noreturn]] void endRun(int exitCode);
 
-// Called by endRun before the process ends; the run sequence sets it to the
-// removal of its temporary folder.
-void setCleanup(void (*cleanup)());
+// Adds a step that endRun takes before the process ends, in the order
+// added: writing out what the printer has taken, removing the temporary
+// folder. At most four.
+void addCleanup(void (*cleanup)());
 
 }  // namespace kantero

@@ -9,6 +9,7 @@ namespace kantero {
 namespace {
 
 Destination* chosen = nullptr;
+bool ready = false;  // the printer has been prepared in this run
 int pauseMilliseconds = 200;
 
 Destination& printer() {
@@ -29,7 +30,10 @@ constexpr int kUnusableStatus = 2;
 
 }  // namespace
 
-void usePrinter(Destination* destination) { chosen = destination; }
+void usePrinter(Destination* destination) {
+  chosen = destination;
+  ready = false;
+}
 void setReadinessPause(int milliseconds) { pauseMilliseconds = milliseconds; }
 
 void preparePrinter() {
@@ -39,11 +43,16 @@ void preparePrinter() {
   Readiness readiness;
   while ((readiness = destination.attempt()) == Readiness::kSwitchedOff) pause();
   show(MessageId::kPrinterPromptBlank);
+  ready = readiness == Readiness::kReady;
   int status = readiness == Readiness::kUnusable ? kUnusableStatus : destination.initialise();
   if (status == kUnusableStatus) {
     failWithNumber(MessageId::kPrinterUnusable, status, kExitPrinterUnusable);
   }
   sendBlock(sizeof kReset, kReset);
+}
+
+void settlePrinter() {
+  if (ready) chosen->settle();
 }
 
 void sendBlock(int16_t count, const uint8_t* bytes) {
@@ -52,6 +61,7 @@ void sendBlock(int16_t count, const uint8_t* bytes) {
 
 void ejectPage() {
   sendBlock(sizeof kPageEject, kPageEject);
+  ready = false;
   if (!printer().finishPage()) fail(MessageId::kNotAllOutput, kExitNotTaken);
 }
 

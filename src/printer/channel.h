@@ -26,6 +26,10 @@ void sendBlock(int16_t count, const uint8_t* bytes);
 // Sends the page eject 1B 19 52, then lets the destination finish the page.
 void ejectPage();
 
+// Hands on what the printer has taken so far when the run ends early (a
+// failure or a break); safe from a signal handler.
+void settlePrinter();
+
 // For tests: the destination to use and the pause between attempts.
 void usePrinter(Destination* destination);
 void setReadinessPause(int milliseconds);

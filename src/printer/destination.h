@@ -31,6 +31,11 @@ class Destination {
   // Called after the page eject block: close the file or finish the job so
   // that it prints. Returns false when that fails.
   virtual bool finishPage() = 0;
+  // Called when the run ends before the page is finished: hands on what the
+  // destination has taken but holds back, so that the rows sent so far
+  // reach the printer as they would have without it. Must be safe to call
+  // from a signal handler.
+  virtual void settle() {}
 };
 
 // The destination KANTERO_PRINTER names: unset or empty the default CUPS

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -61,8 +62,15 @@ class FileDestination final : public Destination {
     if (gathered_ + count > kGatherBytes && !flush()) return count;
     if (count > kGatherBytes) return writeNow(bytes, count);
     std::memcpy(gather_ + gathered_, bytes, static_cast<size_t>(count));
-    gathered_ += count;
+    // The block is complete before it counts, for settle() in a signal
+    // handler.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gathered_ = gathered_ + count;
     return 0;
+  }
+
+  void settle() override {
+    if (gathering_ && fd_ >= 0) flush();
   }
 
   bool finishPage() override {
@@ -78,6 +86,7 @@ class FileDestination final : public Destination {
   bool flush() {
     int pending = gathered_;
     gathered_ = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     return writeNow(gather_, pending) == 0;
   }
 
@@ -102,7 +111,7 @@ class FileDestination final : public Destination {
   bool isDevice_ = false;
   int fd_ = -1;
   bool gathering_ = false;
-  int gathered_ = 0;
+  volatile int gathered_ = 0;
   uint8_t gather_[kGatherBytes];
 };
 
