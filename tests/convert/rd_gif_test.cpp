@@ -1,0 +1,322 @@
+// The GIF reader on files written here with giflib: the first image placed
+// on its screen, colour tables, transparency, interlace, the palette that
+// must reach white, and files that must be refused.
+#include <gif_lib.h>
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "convert/raster.h"
+#include "convert/sinks_for_tests.h"
+#include "gtest/gtest.h"
+#include "support/temp_folder.h"
+
+namespace kantero::convert {
+namespace {
+
+using testing::CollectSink;
+using testing::TempFolder;
+
+struct Colour {
+  uint8_t r, g, b;
+  bool operator==(const Colour&) const = default;
+};
+constexpr Colour kWhite{255, 255, 255};
+
+struct GifSpec {
+  int screenWidth = 20;
+  int screenHeight = 15;
+  int left = 0;
+  int top = 0;
+  int width = 20;
+  int height = 15;
+  bool interlace = false;
+  int globalColours = 16;  // 0: no global table
+  int localColours = 0;    // 0: no local table
+  int whiteEntry = -1;     // an entry of the tables made white
+  int transparent = -1;    // from a graphics control extension before the image
+  int usedIndices = 16;    // pixels use indices 0 .. usedIndices-1
+  bool secondImage = false;
+  bool transparencyAfterImage = false;  // a control extension that belongs to the second image
+};
+
+// Table entries, never white unless asked for; the local table differs from
+// the global one.
+Colour tableEntry(const GifSpec& spec, int i, bool local) {
+  if (i == spec.whiteEntry) return kWhite;
+  const int salt = local ? 101 : 0;
+  return {uint8_t((i * 37 + salt) % 250), uint8_t((i * 91 + 3 * salt) % 251), uint8_t((i * 53 + 7) % 252)};
+}
+
+int pixelIndex(const GifSpec& spec, int x, int y) { return (x + y * spec.width) % spec.usedIndices; }
+
+ColorMapObject* makeTable(const GifSpec& spec, int count, bool local) {
+  std::vector<GifColorType> colours;
+  for (int i = 0; i < count; ++i) {
+    const Colour c = tableEntry(spec, i, local);
+    colours.push_back({c.r, c.g, c.b});
+  }
+  return GifMakeMapObject(count, colours.data());
+}
+
+void putControl(GifFileType* gif, int transparent) {
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSAL_UNSPECIFIED;
+  control.DelayTime = 10;
+  control.TransparentColor = transparent;
+  GifByteType bytes[4];
+  EGifGCBToExtension(&control, bytes);
+  ASSERT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, bytes), GIF_OK);
+}
+
+// Rows of an image in the order the file stores them.
+std::vector<int> storedOrder(int height, bool interlace) {
+  std::vector<int> order;
+  if (!interlace) {
+    for (int y = 0; y < height; ++y) order.push_back(y);
+    return order;
+  }
+  const int start[4] = {0, 4, 2, 1};
+  const int step[4] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int y = start[pass]; y < height; y += step[pass]) order.push_back(y);
+  }
+  return order;
+}
+
+void writeGif(const std::string& path, const GifSpec& spec) {
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+  ASSERT_NE(gif, nullptr);
+  EGifSetGifVersion(gif, true);
+  ColorMapObject* global = spec.globalColours ? makeTable(spec, spec.globalColours, false) : nullptr;
+  ColorMapObject* local = spec.localColours ? makeTable(spec, spec.localColours, true) : nullptr;
+  ASSERT_EQ(EGifPutScreenDesc(gif, spec.screenWidth, spec.screenHeight, 8, 0, global), GIF_OK);
+  if (spec.transparent >= 0 && !spec.transparencyAfterImage) putControl(gif, spec.transparent);
+  ASSERT_EQ(EGifPutImageDesc(gif, spec.left, spec.top, spec.width, spec.height, spec.interlace, local),
+            GIF_OK);
+  std::vector<GifPixelType> line(size_t(spec.width));
+  for (int y : storedOrder(spec.height, spec.interlace)) {
+    for (int x = 0; x < spec.width; ++x) line[size_t(x)] = GifPixelType(pixelIndex(spec, x, y));
+    ASSERT_EQ(EGifPutLine(gif, line.data(), spec.width), GIF_OK);
+  }
+  if (spec.secondImage || spec.transparencyAfterImage) {
+    if (spec.transparencyAfterImage) putControl(gif, spec.transparent);
+    // A second image over the whole screen, all of index 1.
+    ASSERT_EQ(EGifPutImageDesc(gif, 0, 0, spec.screenWidth, spec.screenHeight, false, nullptr), GIF_OK);
+    std::vector<GifPixelType> ones(size_t(spec.screenWidth), 1);
+    for (int y = 0; y < spec.screenHeight; ++y) {
+      ASSERT_EQ(EGifPutLine(gif, ones.data(), spec.screenWidth), GIF_OK);
+    }
+  }
+  ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+  GifFreeMapObject(global);
+  GifFreeMapObject(local);
+}
+
+// What the screen shows after the first image, paper white.
+std::vector<Colour> expectedScreen(const GifSpec& spec) {
+  std::vector<Colour> out;
+  const bool local = spec.localColours > 0;
+  for (int y = 0; y < spec.screenHeight; ++y) {
+    for (int x = 0; x < spec.screenWidth; ++x) {
+      const int ix = x - spec.left, iy = y - spec.top;
+      if (ix < 0 || iy < 0 || ix >= spec.width || iy >= spec.height) {
+        out.push_back(kWhite);
+        continue;
+      }
+      const int index = pixelIndex(spec, ix, iy);
+      const bool clear = index == spec.transparent && !spec.transparencyAfterImage;
+      out.push_back(clear ? kWhite : tableEntry(spec, index, local));
+    }
+  }
+  return out;
+}
+
+std::vector<Colour> expand(const testing::Raster& raster) {
+  std::vector<Colour> out;
+  for (const auto& row : raster.rows) {
+    for (int32_t x = 0; x < raster.info.width; ++x) {
+      const uint8_t* p = raster.info.format == PixelFormat::kRgb ? &row[3 * size_t(x)]
+                                                                 : raster.info.palette + 3 * row[size_t(x)];
+      out.push_back({p[0], p[1], p[2]});
+    }
+  }
+  return out;
+}
+
+testing::Raster readFile(const std::string& path) {
+  CollectSink sink;
+  readGif(path.c_str(), sink);
+  EXPECT_EQ(sink.begins, 1);
+  EXPECT_EQ(sink.ends, 1);
+  EXPECT_EQ(int(sink.raster.rows.size()), sink.raster.info.height);
+  return sink.raster;
+}
+
+std::string refusal(const std::string& path) {
+  CollectSink sink;
+  try {
+    readGif(path.c_str(), sink);
+  } catch (const ConvertError& error) {
+    EXPECT_EQ(sink.ends, 0);
+    return error.what();
+  }
+  ADD_FAILURE() << "the picture was not refused";
+  return "";
+}
+
+struct PlacementCase {
+  const char* name;
+  std::function<void(GifSpec&)> set;
+  PixelFormat format;
+};
+
+TEST(GifReaderTest, PlacesTheFirstImageOnAWhiteScreen) {
+  auto offset = [](GifSpec& s) {
+    s.left = 3;
+    s.top = 2;
+    s.width = 12;
+    s.height = 9;
+  };
+  auto then = [](std::function<void(GifSpec&)> first, std::function<void(GifSpec&)> second) {
+    return [=](GifSpec& s) {
+      first(s);
+      second(s);
+    };
+  };
+  const PlacementCase cases[] = {
+      {"global table, whole screen", [](GifSpec&) {}, PixelFormat::kIndexed},
+      {"local table only", [](GifSpec& s) { s.globalColours = 0; s.localColours = 16; }, PixelFormat::kIndexed},
+      {"local table over a global one", [](GifSpec& s) { s.localColours = 16; }, PixelFormat::kIndexed},
+      {"small table", [](GifSpec& s) { s.globalColours = 2; s.usedIndices = 2; }, PixelFormat::kIndexed},
+      {"offset, white in the table", then(offset, [](GifSpec& s) { s.whiteEntry = 5; }), PixelFormat::kIndexed},
+      {"offset, no white, free indices", offset, PixelFormat::kIndexed},
+      {"offset, no white, a full table of which 200 are used",
+       then(offset, [](GifSpec& s) { s.globalColours = 256; s.usedIndices = 200; s.width = 20; s.height = 12; }),
+       PixelFormat::kIndexed},
+      {"offset, every index used, none white",
+       then(offset, [](GifSpec& s) { s.globalColours = 256; s.usedIndices = 256; s.screenWidth = 30; s.width = 20; s.height = 13; }),
+       PixelFormat::kRgb},
+      {"offset, every index used, one white",
+       then(offset, [](GifSpec& s) {
+         s.globalColours = 256; s.usedIndices = 256; s.screenWidth = 30; s.width = 20; s.height = 13; s.whiteEntry = 77; }),
+       PixelFormat::kIndexed},
+      {"transparent index", [](GifSpec& s) { s.transparent = 4; }, PixelFormat::kIndexed},
+      {"transparent index and offset, every index used",
+       then(offset, [](GifSpec& s) {
+         s.globalColours = 256; s.usedIndices = 256; s.screenWidth = 30; s.width = 20; s.height = 13; s.transparent = 9; }),
+       PixelFormat::kIndexed},
+      {"transparent index beyond the table", [](GifSpec& s) { s.globalColours = 4; s.usedIndices = 4;
+         s.transparent = 200; }, PixelFormat::kIndexed},
+      {"image past the right and bottom edges",
+       [](GifSpec& s) { s.left = 12; s.top = 10; s.width = 15; s.height = 9; }, PixelFormat::kIndexed},
+      {"image off the screen", [](GifSpec& s) { s.left = 25; s.width = 4; s.height = 4; }, PixelFormat::kIndexed},
+      {"second image ignored", [](GifSpec& s) { s.secondImage = true; }, PixelFormat::kIndexed},
+      {"control extension of the second image ignored",
+       [](GifSpec& s) { s.transparent = 4; s.transparencyAfterImage = true; }, PixelFormat::kIndexed},
+  };
+  TempFolder folder;
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifSpec spec;
+    c.set(spec);
+    writeGif(folder.file("picture.gif"), spec);
+    const testing::Raster got = readFile(folder.file("picture.gif"));
+    EXPECT_EQ(got.info.width, spec.screenWidth);
+    EXPECT_EQ(got.info.height, spec.screenHeight);
+    EXPECT_EQ(got.info.format, c.format);
+    EXPECT_EQ(got.info.orientation, 1);
+    EXPECT_TRUE(expand(got) == expectedScreen(spec)) << "pixels differ";
+  }
+}
+
+// Interlaced rows arrive in four passes; every height meets a different mix.
+TEST(GifReaderTest, PutsInterlacedRowsInPlace) {
+  TempFolder folder;
+  for (int height = 1; height <= 17; ++height) {
+    SCOPED_TRACE(height);
+    GifSpec spec;
+    spec.interlace = true;
+    spec.height = height;
+    spec.screenHeight = height + 2;
+    spec.top = 1;
+    writeGif(folder.file("interlaced.gif"), spec);
+    EXPECT_TRUE(expand(readFile(folder.file("interlaced.gif"))) == expectedScreen(spec));
+  }
+}
+
+std::string u16(int v) { return {char(v & 0xFF), char(v >> 8 & 0xFF)}; }
+
+TEST(GifReaderTest, RefusesFilesThatLoseOrHaveNoPicture) {
+  TempFolder folder;
+  GifSpec spec;
+  spec.screenWidth = spec.width = 64;
+  spec.screenHeight = spec.height = 48;
+  spec.globalColours = 2;
+  spec.usedIndices = 2;
+  writeGif(folder.file("good.gif"), spec);
+  const std::string good = testing::readFile(folder.file("good.gif"));
+  // Header 6, screen descriptor 7, two table entries 6, then the image.
+  const size_t image = 6 + 7 + 6;
+  ASSERT_EQ(good[image], ',');
+  std::string hugeScreen = good;
+  hugeScreen.replace(6, 4, u16(65535) + u16(65535));
+  std::string hugeImage = good;
+  hugeImage.replace(image + 5, 4, u16(65535) + u16(65535));
+  hugeImage.replace(6, 4, u16(100) + u16(100));
+  std::string noTable = good.substr(0, image) + good.substr(image);
+  noTable[10] = char(noTable[10] & 0x7F);
+  noTable.erase(13, 6);
+  std::string corrupt = good;
+  for (size_t i = image + 12; i < corrupt.size() - 2; ++i) corrupt[i] = char(0xFF);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"not a GIF", "\x89PNG\r\n\x1a\n and more", "not a GIF file"},
+      {"cut inside the screen descriptor", good.substr(0, 9), ""},
+      {"cut inside the pixel data", good.substr(0, image + 10 + (good.size() - image) / 2),
+       "file ends inside the picture data"},
+      {"cut after the image descriptor", good.substr(0, image + 10), ""},
+      {"no image", good.substr(0, image) + ";", "no image"},
+      {"no colour table", noTable, "no colour table"},
+      {"screen larger than 400 million pixels", hugeScreen, "400 million"},
+      {"image larger than 400 million pixels", hugeImage, "400 million"},
+      {"corrupt picture data", corrupt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.write("bad.gif", c.bytes);
+    const std::string reason = refusal(folder.file("bad.gif"));
+    EXPECT_NE(reason, "");
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+  }
+  const std::string reason = refusal(folder.file("absent.gif"));
+  EXPECT_NE(reason.find("cannot open"), std::string::npos) << reason;
+}
+
+TEST(GifReaderTest, SinkExceptionsPassThrough) {
+  struct Refusing : RasterSink {
+    void begin(const RasterInfo&) override {}
+    void row(const uint8_t*) override {
+      if (++rows == 3) throw std::logic_error("sink is full");
+    }
+    void end() override {}
+    int rows = 0;
+  };
+  TempFolder folder;
+  writeGif(folder.file("picture.gif"), GifSpec{});
+  Refusing sink;
+  EXPECT_THROW(readGif(folder.file("picture.gif").c_str(), sink), std::logic_error);
+  EXPECT_EQ(sink.rows, 3);
+}
+
+}  // namespace
+}  // namespace kantero::convert

@@ -1,0 +1,486 @@
+// The JPEG reader: the EXIF orientation parser on hand-made APP1 segments,
+// and the reader on JPEG files written here with libjpeg (colour layouts,
+// orientation, damaged and cut files, size limits).
+#include <cstdio>  // before jpeglib.h
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "convert/raster.h"
+#include "convert/rd_jpeg_exif.h"
+#include "convert/sinks_for_tests.h"
+#include "gtest/gtest.h"
+#include "support/temp_folder.h"
+
+namespace kantero::convert {
+namespace {
+
+using testing::CollectSink;
+using testing::TempFolder;
+
+// ---------------------------------------------------------------------------
+// EXIF segments
+
+struct IfdEntry {
+  uint16_t tag;
+  uint16_t type;
+  uint32_t count;
+  uint32_t value;  // a SHORT sits in the first two bytes of the field
+};
+
+constexpr uint16_t kShort = 3;
+constexpr uint16_t kLong = 4;
+
+class ExifBuilder {
+ public:
+  explicit ExifBuilder(bool bigEndian) : bigEndian_(bigEndian) {}
+
+  // "Exif\0\0", the TIFF header pointing at offset, then at place (offset
+  // unless given) one directory with the entries (count as given, or
+  // entries.size()).
+  std::string build(const std::vector<IfdEntry>& entries, uint32_t offset = 8,
+                    int declaredCount = -1, uint32_t place = 0) const {
+    std::string tiff = bigEndian_ ? "MM" : "II";
+    tiff += u16(42) + u32(offset);
+    tiff.resize(std::max<size_t>(tiff.size(), place != 0 ? place : offset), '\0');
+    tiff += u16(declaredCount >= 0 ? uint16_t(declaredCount) : uint16_t(entries.size()));
+    for (const IfdEntry& e : entries) {
+      tiff += u16(e.tag) + u16(e.type) + u32(e.count);
+      tiff += e.type == kShort ? u16(uint16_t(e.value)) + u16(0) : u32(e.value);
+    }
+    tiff += u32(0);  // no next directory
+    return std::string("Exif\0\0", 6) + tiff;
+  }
+
+  std::string u16(uint16_t v) const {
+    const char hi = char(v >> 8), lo = char(v & 0xFF);
+    return bigEndian_ ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  std::string u32(uint32_t v) const {
+    return bigEndian_ ? u16(uint16_t(v >> 16)) + u16(uint16_t(v)) : u16(uint16_t(v)) + u16(uint16_t(v >> 16));
+  }
+
+ private:
+  bool bigEndian_;
+};
+
+// A few ordinary IFD0 tags around the orientation, in ascending order.
+std::vector<IfdEntry> cameraEntries(uint16_t orientation) {
+  return {{0x010F, 2, 4, 0x00616243},   // Make "Cba"
+          {0x0112, kShort, 1, orientation},
+          {0x011A, 5, 1, 0x1000},       // XResolution, offset (not followed)
+          {0x0128, kShort, 1, 2}};
+}
+
+ExifOrientation parse(const std::string& bytes) {
+  // An exactly sized heap copy, so that a sanitizer build sees any overread.
+  std::vector<uint8_t> copy(bytes.begin(), bytes.end());
+  return parseExifOrientation(copy.empty() ? nullptr : copy.data(), copy.size());
+}
+
+struct ExifCase {
+  const char* name;
+  std::string segment;
+  bool isExif;
+  int orientation;
+  bool damaged;
+};
+
+TEST(ExifOrientationTest, ReadsOrRefusesEachSegment) {
+  const ExifBuilder le(false);
+  const ExifBuilder be(true);
+  std::string badOrder = le.build(cameraEntries(6));
+  badOrder[6] = 'X';
+  badOrder[7] = 'X';
+  std::string badMagic = be.build(cameraEntries(6));
+  badMagic[9] = 43;
+  const std::string full = le.build(cameraEntries(3));
+  const ExifCase cases[] = {
+      {"little endian", le.build(cameraEntries(6)), true, 6, false},
+      {"big endian", be.build(cameraEntries(8)), true, 8, false},
+      {"each value 1..8 (5)", be.build(cameraEntries(5)), true, 5, false},
+      {"directory further on", le.build(cameraEntries(7), 40), true, 7, false},
+      {"orientation only entry", be.build({{0x0112, kShort, 1, 2}}), true, 2, false},
+      {"no orientation tag", le.build({{0x010F, 2, 4, 0}}), true, 1, false},
+      {"empty directory", be.build({}), true, 1, false},
+      {"XMP, not EXIF", std::string("http://ns.adobe.com/xap/1.0/\0<x/>", 34), false, 1, false},
+      {"shorter than the signature", std::string("Exif\0", 5), false, 1, false},
+      {"empty", std::string(), false, 1, false},
+      {"header cut short", full.substr(0, 6 + 7), true, 1, true},
+      {"unknown byte order", badOrder, true, 1, true},
+      {"not a TIFF header", badMagic, true, 1, true},
+      {"directory offset past the end", le.build(cameraEntries(6), 0xFFFFFFF0u, -1, 8), true, 1, true},
+      {"directory offset on the last byte",
+       be.build({}).substr(0, 6 + 8) + "\x01", true, 1, true},
+      {"count runs past the end", le.build({{0x010F, 2, 4, 0}}, 8, 40), true, 1, true},
+      {"value 0", le.build(cameraEntries(0)), true, 1, true},
+      {"value 9", be.build(cameraEntries(9)), true, 1, true},
+      {"value 0x0100 read in the wrong order would be 1", le.build(cameraEntries(0x0100)), true, 1,
+       true},
+      {"LONG instead of SHORT", le.build({{0x0112, kLong, 1, 6}}), true, 1, true},
+      {"count 0", be.build({{0x0112, kShort, 0, 6}}), true, 1, true},
+  };
+  for (const ExifCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExifOrientation got = parse(c.segment);
+    EXPECT_EQ(got.isExif, c.isExif);
+    EXPECT_EQ(got.orientation, c.orientation);
+    EXPECT_EQ(got.problem != nullptr, c.damaged) << (got.problem ? got.problem : "");
+  }
+}
+
+// Entries before the damage are still read: an orientation tag that fits is
+// found even when the count claims more entries than the segment holds.
+TEST(ExifOrientationTest, EveryCutOfASegmentIsSafe) {
+  for (bool bigEndian : {false, true}) {
+    const std::string whole = ExifBuilder(bigEndian).build(cameraEntries(6));
+    const size_t orientationEnd = 6 + 8 + 2 + 2 * 12;
+    for (size_t n = 0; n <= whole.size(); ++n) {
+      SCOPED_TRACE(n);
+      const ExifOrientation got = parse(whole.substr(0, n));
+      EXPECT_EQ(got.orientation, n >= orientationEnd ? 6 : 1);
+      if (n >= 6) {
+        EXPECT_TRUE(got.isExif);
+        EXPECT_EQ(got.problem == nullptr, n >= orientationEnd);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// JPEG files
+
+struct JpegSpec {
+  int width = 33;
+  int height = 21;
+  J_COLOR_SPACE input = JCS_RGB;  // JCS_GRAYSCALE, JCS_RGB or JCS_CMYK
+  J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for input
+  bool progressive = false;
+  int restartRows = 0;
+  std::vector<std::string> app1;  // segment payloads, in order
+};
+
+int componentsOf(J_COLOR_SPACE space) {
+  return space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
+}
+
+// A smooth pattern that survives compression well.
+uint8_t sample(int x, int y, int c) { return uint8_t((x * 7 + y * 5 + c * 60) % 256); }
+
+std::string encodeJpeg(const JpegSpec& spec) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = JDIMENSION(spec.width);
+  cinfo.image_height = JDIMENSION(spec.height);
+  cinfo.input_components = componentsOf(spec.input);
+  cinfo.in_color_space = spec.input;
+  jpeg_set_defaults(&cinfo);
+  if (spec.stored != JCS_UNKNOWN) jpeg_set_colorspace(&cinfo, spec.stored);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.restart_in_rows = spec.restartRows;
+  jpeg_start_compress(&cinfo, TRUE);
+  for (const std::string& payload : spec.app1) {
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(payload.data()),
+                      unsigned(payload.size()));
+  }
+  const int components = cinfo.input_components;
+  std::vector<uint8_t> row(size_t(spec.width) * size_t(components));
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = int(cinfo.next_scanline);
+    for (int x = 0; x < spec.width; ++x) {
+      for (int c = 0; c < components; ++c) row[size_t(x * components + c)] = sample(x, y, c);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::string bytes(reinterpret_cast<char*>(buffer), size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buffer);
+  return bytes;
+}
+
+// The decoded samples as libjpeg gives them in its default output space
+// (grey, RGB or CMYK as stored), row after row.
+std::vector<uint8_t> decodeWithLibjpeg(const std::string& bytes) {
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  jpeg_read_header(&cinfo, TRUE);
+  if (cinfo.jpeg_color_space == JCS_YCCK) cinfo.out_color_space = JCS_CMYK;
+  jpeg_start_decompress(&cinfo);
+  const size_t stride = size_t(cinfo.output_width) * size_t(cinfo.output_components);
+  std::vector<uint8_t> samples(stride * cinfo.output_height);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW rows[1] = {samples.data() + stride * cinfo.output_scanline};
+    jpeg_read_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return samples;
+}
+
+std::vector<uint8_t> flatten(const testing::Raster& raster) {
+  std::vector<uint8_t> all;
+  for (const auto& row : raster.rows) all.insert(all.end(), row.begin(), row.end());
+  return all;
+}
+
+// Reads bytes through readJpeg; the sink must see one whole picture.
+struct ReadResult {
+  testing::Raster raster;
+  std::string warnings;
+};
+
+ReadResult readBytes(const std::string& bytes) {
+  TempFolder folder;
+  folder.write("picture.jpg", bytes);
+  CollectSink sink;
+  ::testing::internal::CaptureStderr();
+  try {
+    readJpeg(folder.file("picture.jpg").c_str(), sink);
+  } catch (...) {
+    ::testing::internal::GetCapturedStderr();
+    throw;
+  }
+  ReadResult result{sink.raster, ::testing::internal::GetCapturedStderr()};
+  EXPECT_EQ(sink.begins, 1);
+  EXPECT_EQ(sink.ends, 1);
+  EXPECT_EQ(int(result.raster.rows.size()), result.raster.info.height);
+  return result;
+}
+
+// The message of the ConvertError that reading bytes must end in.
+std::string refusal(const std::string& bytes) {
+  try {
+    readBytes(bytes);
+  } catch (const ConvertError& error) {
+    return error.what();
+  }
+  ADD_FAILURE() << "the picture was not refused";
+  return "";
+}
+
+TEST(JpegReaderTest, HandsOnGreyRgbAndConvertedCmyk) {
+  struct Case {
+    const char* name;
+    JpegSpec spec;
+    PixelFormat format;
+  };
+  JpegSpec grey;
+  grey.input = JCS_GRAYSCALE;
+  JpegSpec rgb;
+  JpegSpec rgbStored = rgb;
+  rgbStored.stored = JCS_RGB;  // no colour transform, Adobe marker
+  JpegSpec progressive = rgb;
+  progressive.progressive = true;
+  progressive.width = 70;
+  progressive.height = 45;
+  JpegSpec cmyk;
+  cmyk.input = JCS_CMYK;
+  JpegSpec ycck = cmyk;
+  ycck.stored = JCS_YCCK;
+  JpegSpec restarts = rgb;
+  restarts.restartRows = 1;
+  const Case cases[] = {
+      {"grey", grey, PixelFormat::kGrey},
+      {"YCbCr", rgb, PixelFormat::kRgb},
+      {"RGB stored as RGB", rgbStored, PixelFormat::kRgb},
+      {"progressive", progressive, PixelFormat::kRgb},
+      {"restart markers", restarts, PixelFormat::kRgb},
+      {"CMYK", cmyk, PixelFormat::kRgb},
+      {"YCCK", ycck, PixelFormat::kRgb},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = encodeJpeg(c.spec);
+    const ReadResult got = readBytes(bytes);
+    EXPECT_EQ(got.raster.info.width, c.spec.width);
+    EXPECT_EQ(got.raster.info.height, c.spec.height);
+    EXPECT_EQ(got.raster.info.format, c.format);
+    EXPECT_EQ(got.raster.info.orientation, 1);
+    EXPECT_EQ(got.warnings, "");
+    std::vector<uint8_t> expected = decodeWithLibjpeg(bytes);
+    if (c.spec.input == JCS_CMYK) {
+      // Adobe's inverted CMYK as stored: R = round(C*K/255), and so on.
+      std::vector<uint8_t> rgbExpected;
+      for (size_t i = 0; i < expected.size(); i += 4) {
+        const int k = expected[i + 3];
+        for (int j = 0; j < 3; ++j) {
+          const int value = expected[i + size_t(j)];
+          rgbExpected.push_back(uint8_t(int(value * k / 255.0 + 0.5)));
+        }
+      }
+      expected = rgbExpected;
+    }
+    EXPECT_EQ(flatten(got.raster), expected);
+  }
+}
+
+TEST(JpegReaderTest, ReportsTheExifOrientationWithoutApplyingIt) {
+  const ExifBuilder le(false);
+  const ExifBuilder be(true);
+  const std::string xmp("http://ns.adobe.com/xap/1.0/\0<x/>", 34);
+  const std::string damaged = le.build(cameraEntries(6), 0x7FFF0000u, -1, 8);
+  struct Case {
+    const char* name;
+    std::vector<std::string> app1;
+    int orientation;
+    const char* warning;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"none", {}, 1, nullptr},
+      {"little endian 6", {le.build(cameraEntries(6))}, 6, nullptr},
+      {"big endian 8", {be.build(cameraEntries(8))}, 8, nullptr},
+      {"XMP before EXIF", {xmp, be.build(cameraEntries(3))}, 3, nullptr},
+      {"only the first EXIF counts", {le.build(cameraEntries(5)), le.build(cameraEntries(7))}, 5,
+       nullptr},
+      {"damaged offset", {damaged}, 1, "orientation ignored"},
+      {"value out of range", {le.build(cameraEntries(12))}, 1, "orientation ignored"},
+  };
+  JpegSpec plain;
+  const std::vector<uint8_t> pixels = decodeWithLibjpeg(encodeJpeg(plain));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JpegSpec spec = plain;
+    spec.app1 = c.app1;
+    const ReadResult got = readBytes(encodeJpeg(spec));
+    EXPECT_EQ(got.raster.info.orientation, c.orientation);
+    EXPECT_EQ(got.raster.info.width, plain.width);
+    EXPECT_EQ(flatten(got.raster), pixels);  // rows as stored
+    if (c.warning == nullptr) {
+      EXPECT_EQ(got.warnings, "");
+    } else {
+      EXPECT_NE(got.warnings.find(c.warning), std::string::npos) << got.warnings;
+    }
+  }
+}
+
+// The byte offset of the first marker of this type (0xFF, code).
+size_t findMarker(const std::string& bytes, uint8_t code) {
+  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (uint8_t(bytes[i]) == 0xFF && uint8_t(bytes[i + 1]) == code) return i;
+  }
+  ADD_FAILURE() << "no marker " << int(code);
+  return 0;
+}
+
+TEST(JpegReaderTest, RefusesFilesThatLosePictureData) {
+  JpegSpec big;
+  big.width = 160;
+  big.height = 120;
+  const std::string baseline = encodeJpeg(big);
+  JpegSpec progressiveSpec = big;
+  progressiveSpec.progressive = true;
+  const std::string progressive = encodeJpeg(progressiveSpec);
+  const size_t scan = findMarker(baseline, 0xDA);
+  const size_t secondScan = findMarker(progressive.substr(findMarker(progressive, 0xDA) + 2), 0xDA);
+  // A restart marker where the picture has none: the data segment stops short.
+  std::string strayMarker = baseline;
+  strayMarker.insert(scan + (baseline.size() - scan) / 2, "\xFF\xD3", 2);
+  std::string hugeHeader = baseline;
+  const size_t frame = findMarker(baseline, 0xC0);
+  hugeHeader.replace(frame + 5, 4, "\xFD\xE8\xFD\xE8", 4);  // 65000 x 65000
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty file", "", "Empty input file"},
+      {"not a JPEG", "\x89PNG\r\n\x1a\n plus some more bytes", "Not a JPEG file"},
+      {"cut inside the headers", baseline.substr(0, scan - 20), "file ends before the picture data"},
+      {"cut inside the scan", baseline.substr(0, scan + (baseline.size() - scan) / 2),
+       "file ends inside the picture data"},
+      {"progressive cut after its first scan",
+       progressive.substr(0, findMarker(progressive, 0xDA) + 2 + secondScan),
+       "file ends inside the picture data"},
+      {"stray marker in the data", strayMarker, "Corrupt JPEG data"},
+      {"header larger than 400 million pixels", hugeHeader, "400 million"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string reason = refusal(c.bytes);
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+  }
+}
+
+TEST(JpegReaderTest, ConvertsWithAWarningWhatLosesNoPictureData) {
+  JpegSpec spec;
+  spec.width = 160;
+  spec.height = 120;
+  const std::string whole = encodeJpeg(spec);
+  const std::vector<uint8_t> pixels = decodeWithLibjpeg(whole);
+  const size_t end = findMarker(whole, 0xD9);
+  // Between two header segments: skipped while looking for the next marker.
+  std::string surplus = whole;
+  surplus.insert(findMarker(whole, 0xDA), "\x12\x34\x56", 3);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"end marker missing", whole.substr(0, end), "end marker"},
+      {"bytes after the end marker", whole + "trailing junk", ""},
+      {"surplus bytes between segments", surplus, "extraneous bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResult got = readBytes(c.bytes);
+    EXPECT_EQ(flatten(got.raster), pixels);
+    if (*c.warning == '\0') {
+      EXPECT_EQ(got.warnings, "");
+    } else {
+      EXPECT_NE(got.warnings.find(c.warning), std::string::npos) << got.warnings;
+    }
+  }
+}
+
+TEST(JpegReaderTest, MissingFileIsRefused) {
+  TempFolder folder;
+  CollectSink sink;
+  try {
+    readJpeg(folder.file("absent.jpg").c_str(), sink);
+    FAIL() << "no error";
+  } catch (const ConvertError& error) {
+    EXPECT_NE(std::string(error.what()).find("cannot open"), std::string::npos);
+  }
+  EXPECT_EQ(sink.begins, 0);
+}
+
+// What the sink throws arrives unchanged, and the decoder is released (a
+// sanitizer build would report the leak otherwise).
+TEST(JpegReaderTest, SinkExceptionsPassThrough) {
+  struct Refusing : RasterSink {
+    void begin(const RasterInfo&) override {}
+    void row(const uint8_t*) override {
+      if (++rows == 5) throw std::logic_error("sink is full");
+    }
+    void end() override {}
+    int rows = 0;
+  };
+  TempFolder folder;
+  folder.write("picture.jpg", encodeJpeg(JpegSpec{}));
+  Refusing sink;
+  EXPECT_THROW(readJpeg(folder.file("picture.jpg").c_str(), sink), std::logic_error);
+  EXPECT_EQ(sink.rows, 5);
+}
+
+}  // namespace
+}  // namespace kantero::convert
