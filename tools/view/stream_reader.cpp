@@ -37,6 +37,7 @@ void Page::drawRow(int32_t y, uint8_t* out, int32_t bytes) const {
   std::memset(out, 0, static_cast<size_t>(bytes));
   if (y < 0 || y >= height()) return;
   const PageRow& r = row(y);
+  if (r.length == 0) return;
   const uint8_t* source = rowData(y);
   int32_t first = r.offset / 8;
   int shift = r.offset % 8;
