@@ -63,7 +63,10 @@ class GifFile {
     }
     int error = 0;
     gif_ = DGifOpen(file_, readFromFile, &error);
-    if (gif_ == nullptr) throw ConvertError(reasonFor(error));
+    if (gif_ == nullptr) {
+      std::fclose(file_);  // the destructor does not run for a failed constructor
+      throw ConvertError(reasonFor(error));
+    }
   }
   ~GifFile() {
     if (gif_ != nullptr) DGifCloseFile(gif_, nullptr);
@@ -211,7 +214,7 @@ void readGif(const char* path, RasterSink& sink) {
   std::vector<uint8_t> row(rowBytes);
   sink.begin(info);
   for (int y = 0; y < screenHeight; ++y) {
-    const bool inImage = y >= top && y < bottom;
+    const bool inImage = y >= top && y < bottom && visibleWidth > 0;
     const uint8_t* pixels = inImage ? visible.data() + size_t(y - top) * size_t(visibleWidth) : nullptr;
     if (info.format == PixelFormat::kIndexed) {
       std::memset(row.data(), white, rowBytes);

@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -300,6 +301,29 @@ TEST(GifReaderTest, RefusesFilesThatLoseOrHaveNoPicture) {
   }
   const std::string reason = refusal(folder.file("absent.gif"));
   EXPECT_NE(reason.find("cannot open"), std::string::npos) << reason;
+}
+
+int openDescriptors() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+// A refused file is closed again, however early the refusal comes.
+TEST(GifReaderTest, RefusalsLeaveNoFileOpen) {
+  TempFolder folder;
+  writeGif(folder.file("good.gif"), GifSpec{});
+  const std::string good = testing::readFile(folder.file("good.gif"));
+  folder.write("not.gif", "not a GIF at all");
+  folder.write("cut.gif", good.substr(0, good.size() / 2));
+  const int before = openDescriptors();
+  for (const char* name : {"not.gif", "cut.gif"}) {
+    for (int i = 0; i < 5; ++i) refusal(folder.file(name));
+  }
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(GifReaderTest, SinkExceptionsPassThrough) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -601,6 +602,30 @@ TEST(TiffReaderTest, UnknownTagIsOnlyAWarning) {
   const ReadResult got = readFile(path);
   EXPECT_NE(got.warnings.find("65000"), std::string::npos) << got.warnings;
   EXPECT_EQ(got.raster.info.width, int32_t(spec.width));
+}
+
+int openDescriptors() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+// A refused file is closed again, whether libtiff could open it or not.
+TEST(TiffReaderTest, RefusalsLeaveNoFileOpen) {
+  TempFolder folder;
+  folder.write("not.tif", "not a TIFF at all");
+  folder.write("huge.tif", directoryFirstTiff(30000, 20000, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE,
+                                              std::string(16, '\0'), 16));
+  folder.write("short.tif", directoryFirstTiff(40, 40, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE,
+                                               std::string(16, '\0'), 1600));
+  const int before = openDescriptors();
+  for (const char* name : {"not.tif", "huge.tif", "short.tif"}) {
+    for (int i = 0; i < 5; ++i) refusal(folder.file(name));
+  }
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(TiffReaderTest, SinkExceptionsPassThrough) {
