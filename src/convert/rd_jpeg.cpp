@@ -166,15 +166,17 @@ void onEmitMessage(j_common_ptr cinfo, int level) {
     switch (code) {
       case JWRN_JPEG_EOF: {
         // libjpeg pads the missing data. In a picture of several scans the
-        // later scans are gone; in a single scan only a missing end marker
-        // is harmless, and the decoder says so by not running dry.
+        // later scans are gone. In a single Huffman-coded scan only a missing
+        // end marker is harmless, and the decoder says so by not running dry
+        // (the arithmetic decoder pads without a word, so there the early
+        // end always counts).
         auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
         if (!manager.headerRead) {
           std::snprintf(manager.message, sizeof manager.message,
                         "file ends before the picture data");
           std::longjmp(manager.jump, 1);
         }
-        if (!jpeg_has_multiple_scans(decompress)) {
+        if (!decompress->arith_code && !jpeg_has_multiple_scans(decompress)) {
           manager.endedEarly = true;
           return;
         }

@@ -163,6 +163,7 @@ struct JpegSpec {
   J_COLOR_SPACE input = JCS_RGB;  // JCS_GRAYSCALE, JCS_RGB or JCS_CMYK
   J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for input
   bool progressive = false;
+  bool arithmetic = false;
   int restartRows = 0;
   std::vector<std::string> app1;  // segment payloads, in order
 };
@@ -190,6 +191,7 @@ std::string encodeJpeg(const JpegSpec& spec) {
   if (spec.stored != JCS_UNKNOWN) jpeg_set_colorspace(&cinfo, spec.stored);
   jpeg_set_quality(&cinfo, 90, TRUE);
   if (spec.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
   cinfo.restart_in_rows = spec.restartRows;
   jpeg_start_compress(&cinfo, TRUE);
   for (const std::string& payload : spec.app1) {
@@ -297,12 +299,15 @@ TEST(JpegReaderTest, HandsOnGreyRgbAndConvertedCmyk) {
   ycck.stored = JCS_YCCK;
   JpegSpec restarts = rgb;
   restarts.restartRows = 1;
+  JpegSpec arithmetic = rgb;
+  arithmetic.arithmetic = true;
   const Case cases[] = {
       {"grey", grey, PixelFormat::kGrey},
       {"YCbCr", rgb, PixelFormat::kRgb},
       {"RGB stored as RGB", rgbStored, PixelFormat::kRgb},
       {"progressive", progressive, PixelFormat::kRgb},
       {"restart markers", restarts, PixelFormat::kRgb},
+      {"arithmetic-coded", arithmetic, PixelFormat::kRgb},
       {"CMYK", cmyk, PixelFormat::kRgb},
       {"YCCK", ycck, PixelFormat::kRgb},
   };
@@ -388,6 +393,10 @@ TEST(JpegReaderTest, RefusesFilesThatLosePictureData) {
   JpegSpec progressiveSpec = big;
   progressiveSpec.progressive = true;
   const std::string progressive = encodeJpeg(progressiveSpec);
+  JpegSpec arithmeticSpec = big;
+  arithmeticSpec.arithmetic = true;
+  const std::string arithmetic = encodeJpeg(arithmeticSpec);
+  const size_t arithmeticScan = findMarker(arithmetic, 0xDA);
   const size_t scan = findMarker(baseline, 0xDA);
   const size_t secondScan = findMarker(progressive.substr(findMarker(progressive, 0xDA) + 2), 0xDA);
   // A restart marker where the picture has none: the data segment stops short.
@@ -406,6 +415,10 @@ TEST(JpegReaderTest, RefusesFilesThatLosePictureData) {
       {"not a JPEG", "\x89PNG\r\n\x1a\n plus some more bytes", "Not a JPEG file"},
       {"cut inside the headers", baseline.substr(0, scan - 20), "file ends before the picture data"},
       {"cut inside the scan", baseline.substr(0, scan + (baseline.size() - scan) / 2),
+       "file ends inside the picture data"},
+      // The arithmetic decoder pads silently: only the early end tells.
+      {"arithmetic-coded, cut inside the scan",
+       arithmetic.substr(0, arithmeticScan + (arithmetic.size() - arithmeticScan) / 2),
        "file ends inside the picture data"},
       {"progressive cut after its first scan",
        progressive.substr(0, findMarker(progressive, 0xDA) + 2 + secondScan),
