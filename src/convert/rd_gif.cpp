@@ -215,7 +215,8 @@ void readGif(const char* path, RasterSink& sink) {
   sink.begin(info);
   for (int y = 0; y < screenHeight; ++y) {
     const bool inImage = y >= top && y < bottom && visibleWidth > 0;
-    const uint8_t* pixels = inImage ? visible.data() + size_t(y - top) * size_t(visibleWidth) : nullptr;
+    const uint8_t* pixels =
+        inImage ? visible.data() + size_t(y - top) * size_t(visibleWidth) : nullptr;
     if (info.format == PixelFormat::kIndexed) {
       std::memset(row.data(), white, rowBytes);
       if (inImage) std::memcpy(row.data() + left, pixels, size_t(visibleWidth));

@@ -10,10 +10,11 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstddef>
-#include <cstdio>  // before jpeglib.h, which uses FILE and size_t
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+// After <cstdio> and <cstddef>: jpeglib.h uses FILE and size_t undeclared.
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -180,8 +181,7 @@ void onEmitMessage(j_common_ptr cinfo, int level) {
           manager.endedEarly = true;
           return;
         }
-        std::snprintf(manager.message, sizeof manager.message,
-                      "file ends inside the picture data");
+        std::snprintf(manager.message, sizeof manager.message, "file ends inside the picture data");
         std::longjmp(manager.jump, 1);
       }
       case JWRN_HIT_MARKER:

@@ -1,15 +1,16 @@
 // The TIFF reader, on libtiff: the first image file directory only.
 //
 // Two ways through the pixels. The common simple layouts (8-bit grey,
-// palette of 1 to 8 bits, 8-bit RGB with interleaved samples, grey with
-// alpha) are read row by row (TIFFReadScanline for strips, one row of tiles at a time for tiles) and
-// handed on as grey, palette indices or RGB. Everything else (other bit
-// depths, alpha, CMYK, YCbCr, CIE L*a*b*, separate planes, old-style JPEG)
-// goes through libtiff's RGBA interface a band of rows at a time. Alpha is
-// composited over white. Both ways give the same pixels as the RGBA
-// interface does for the whole picture (except that 16-bit grey with alpha,
-// whose alpha the interface drops, keeps it), in the stored orientation: the
-// orientation tag is only reported, never applied.
+// palette of 1 to 8 bits, 8-bit RGB with interleaved samples, 8- or 16-bit
+// grey with alpha) are read row by row (TIFFReadScanline for strips, one row
+// of tiles at a time for tiles) and handed on as grey, palette indices or
+// RGB. Everything else (other bit depths, RGB with alpha, CMYK, YCbCr,
+// CIE L*a*b*, separate planes, old-style JPEG) goes through libtiff's RGBA
+// interface a band of rows at a time. Alpha is composited over white. Both
+// ways give the same pixels as the RGBA interface does for the whole picture
+// (except for 16-bit grey with alpha, whose alpha the interface drops), in
+// the stored orientation: the orientation tag is only reported, never
+// applied.
 //
 // libtiff's messages arrive through handlers of this handle: an error makes
 // the failing call a ConvertError with libtiff's reason; a warning while the
@@ -36,10 +37,10 @@ namespace {
 
 // Decoder warnings that report an oddity of the file, not lost pixels.
 constexpr const char* kHarmlessDecodeWarnings[] = {
-    "not terminated with EOI code",     // LZW strip without its end code
-    "Old-style LZW codes",              // an early LZW variant, fully read
-    "Assuming 8-bit colormap",          // palette given in 8-bit values
-    "extraneous bytes before marker",   // JPEG strip with surplus bytes
+    "not terminated with EOI code",    // LZW strip without its end code
+    "Old-style LZW codes",             // an early LZW variant, fully read
+    "Assuming 8-bit colormap",         // palette given in 8-bit values
+    "extraneous bytes before marker",  // JPEG strip with surplus bytes
 };
 
 bool isHarmlessDecodeWarning(const std::string& text) {
@@ -392,7 +393,8 @@ void readRgba(TiffFile& file, const Directory& d, RasterInfo& info, RasterSink& 
   }
   RgbaImage rgba;
   rgba.begun = TIFFRGBAImageBegin(&rgba.image, tif, 1, reason) == 1;
-  if (!rgba.begun) throw ConvertError(*reason ? reason : "this kind of TIFF picture cannot be read");
+  if (!rgba.begun)
+    throw ConvertError(*reason ? reason : "this kind of TIFF picture cannot be read");
   file.check(true, "cannot read the TIFF picture");
   // Ask for the stored orientation: the interface itself would only mirror.
   rgba.image.req_orientation = rgba.image.orientation;

@@ -49,10 +49,13 @@ struct GifSpec {
 Colour tableEntry(const GifSpec& spec, int i, bool local) {
   if (i == spec.whiteEntry) return kWhite;
   const int salt = local ? 101 : 0;
-  return {uint8_t((i * 37 + salt) % 250), uint8_t((i * 91 + 3 * salt) % 251), uint8_t((i * 53 + 7) % 252)};
+  return {uint8_t((i * 37 + salt) % 250), uint8_t((i * 91 + 3 * salt) % 251),
+          uint8_t((i * 53 + 7) % 252)};
 }
 
-int pixelIndex(const GifSpec& spec, int x, int y) { return (x + y * spec.width) % spec.usedIndices; }
+int pixelIndex(const GifSpec& spec, int x, int y) {
+  return (x + y * spec.width) % spec.usedIndices;
+}
 
 ColorMapObject* makeTable(const GifSpec& spec, int count, bool local) {
   std::vector<GifColorType> colours;
@@ -93,12 +96,14 @@ void writeGif(const std::string& path, const GifSpec& spec) {
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
   ASSERT_NE(gif, nullptr);
   EGifSetGifVersion(gif, true);
-  ColorMapObject* global = spec.globalColours ? makeTable(spec, spec.globalColours, false) : nullptr;
+  ColorMapObject* global =
+      spec.globalColours ? makeTable(spec, spec.globalColours, false) : nullptr;
   ColorMapObject* local = spec.localColours ? makeTable(spec, spec.localColours, true) : nullptr;
   ASSERT_EQ(EGifPutScreenDesc(gif, spec.screenWidth, spec.screenHeight, 8, 0, global), GIF_OK);
   if (spec.transparent >= 0 && !spec.transparencyAfterImage) putControl(gif, spec.transparent);
-  ASSERT_EQ(EGifPutImageDesc(gif, spec.left, spec.top, spec.width, spec.height, spec.interlace, local),
-            GIF_OK);
+  ASSERT_EQ(
+      EGifPutImageDesc(gif, spec.left, spec.top, spec.width, spec.height, spec.interlace, local),
+      GIF_OK);
   std::vector<GifPixelType> line(size_t(spec.width));
   for (int y : storedOrder(spec.height, spec.interlace)) {
     for (int x = 0; x < spec.width; ++x) line[size_t(x)] = GifPixelType(pixelIndex(spec, x, y));
@@ -107,7 +112,8 @@ void writeGif(const std::string& path, const GifSpec& spec) {
   if (spec.secondImage || spec.transparencyAfterImage) {
     if (spec.transparencyAfterImage) putControl(gif, spec.transparent);
     // A second image over the whole screen, all of index 1.
-    ASSERT_EQ(EGifPutImageDesc(gif, 0, 0, spec.screenWidth, spec.screenHeight, false, nullptr), GIF_OK);
+    ASSERT_EQ(EGifPutImageDesc(gif, 0, 0, spec.screenWidth, spec.screenHeight, false, nullptr),
+              GIF_OK);
     std::vector<GifPixelType> ones(size_t(spec.screenWidth), 1);
     for (int y = 0; y < spec.screenHeight; ++y) {
       ASSERT_EQ(EGifPutLine(gif, ones.data(), spec.screenWidth), GIF_OK);
@@ -141,8 +147,9 @@ std::vector<Colour> expand(const testing::Raster& raster) {
   std::vector<Colour> out;
   for (const auto& row : raster.rows) {
     for (int32_t x = 0; x < raster.info.width; ++x) {
-      const uint8_t* p = raster.info.format == PixelFormat::kRgb ? &row[3 * size_t(x)]
-                                                                 : raster.info.palette + 3 * row[size_t(x)];
+      const uint8_t* p = raster.info.format == PixelFormat::kRgb
+                             ? &row[3 * size_t(x)]
+                             : raster.info.palette + 3 * row[size_t(x)];
       out.push_back({p[0], p[1], p[2]});
     }
   }
@@ -191,34 +198,94 @@ TEST(GifReaderTest, PlacesTheFirstImageOnAWhiteScreen) {
   };
   const PlacementCase cases[] = {
       {"global table, whole screen", [](GifSpec&) {}, PixelFormat::kIndexed},
-      {"local table only", [](GifSpec& s) { s.globalColours = 0; s.localColours = 16; }, PixelFormat::kIndexed},
-      {"local table over a global one", [](GifSpec& s) { s.localColours = 16; }, PixelFormat::kIndexed},
-      {"small table", [](GifSpec& s) { s.globalColours = 2; s.usedIndices = 2; }, PixelFormat::kIndexed},
-      {"offset, white in the table", then(offset, [](GifSpec& s) { s.whiteEntry = 5; }), PixelFormat::kIndexed},
+      {"local table only",
+       [](GifSpec& s) {
+         s.globalColours = 0;
+         s.localColours = 16;
+       },
+       PixelFormat::kIndexed},
+      {"local table over a global one", [](GifSpec& s) { s.localColours = 16; },
+       PixelFormat::kIndexed},
+      {"small table",
+       [](GifSpec& s) {
+         s.globalColours = 2;
+         s.usedIndices = 2;
+       },
+       PixelFormat::kIndexed},
+      {"offset, white in the table", then(offset, [](GifSpec& s) { s.whiteEntry = 5; }),
+       PixelFormat::kIndexed},
       {"offset, no white, free indices", offset, PixelFormat::kIndexed},
       {"offset, no white, a full table of which 200 are used",
-       then(offset, [](GifSpec& s) { s.globalColours = 256; s.usedIndices = 200; s.width = 20; s.height = 12; }),
+       then(offset,
+            [](GifSpec& s) {
+              s.globalColours = 256;
+              s.usedIndices = 200;
+              s.width = 20;
+              s.height = 12;
+            }),
        PixelFormat::kIndexed},
       {"offset, every index used, none white",
-       then(offset, [](GifSpec& s) { s.globalColours = 256; s.usedIndices = 256; s.screenWidth = 30; s.width = 20; s.height = 13; }),
+       then(offset,
+            [](GifSpec& s) {
+              s.globalColours = 256;
+              s.usedIndices = 256;
+              s.screenWidth = 30;
+              s.width = 20;
+              s.height = 13;
+            }),
        PixelFormat::kRgb},
       {"offset, every index used, one white",
-       then(offset, [](GifSpec& s) {
-         s.globalColours = 256; s.usedIndices = 256; s.screenWidth = 30; s.width = 20; s.height = 13; s.whiteEntry = 77; }),
+       then(offset,
+            [](GifSpec& s) {
+              s.globalColours = 256;
+              s.usedIndices = 256;
+              s.screenWidth = 30;
+              s.width = 20;
+              s.height = 13;
+              s.whiteEntry = 77;
+            }),
        PixelFormat::kIndexed},
       {"transparent index", [](GifSpec& s) { s.transparent = 4; }, PixelFormat::kIndexed},
       {"transparent index and offset, every index used",
-       then(offset, [](GifSpec& s) {
-         s.globalColours = 256; s.usedIndices = 256; s.screenWidth = 30; s.width = 20; s.height = 13; s.transparent = 9; }),
+       then(offset,
+            [](GifSpec& s) {
+              s.globalColours = 256;
+              s.usedIndices = 256;
+              s.screenWidth = 30;
+              s.width = 20;
+              s.height = 13;
+              s.transparent = 9;
+            }),
        PixelFormat::kIndexed},
-      {"transparent index beyond the table", [](GifSpec& s) { s.globalColours = 4; s.usedIndices = 4;
-         s.transparent = 200; }, PixelFormat::kIndexed},
+      {"transparent index beyond the table",
+       [](GifSpec& s) {
+         s.globalColours = 4;
+         s.usedIndices = 4;
+         s.transparent = 200;
+       },
+       PixelFormat::kIndexed},
       {"image past the right and bottom edges",
-       [](GifSpec& s) { s.left = 12; s.top = 10; s.width = 15; s.height = 9; }, PixelFormat::kIndexed},
-      {"image off the screen", [](GifSpec& s) { s.left = 25; s.width = 4; s.height = 4; }, PixelFormat::kIndexed},
+       [](GifSpec& s) {
+         s.left = 12;
+         s.top = 10;
+         s.width = 15;
+         s.height = 9;
+       },
+       PixelFormat::kIndexed},
+      {"image off the screen",
+       [](GifSpec& s) {
+         s.left = 25;
+         s.width = 4;
+         s.height = 4;
+       },
+       PixelFormat::kIndexed},
       {"second image ignored", [](GifSpec& s) { s.secondImage = true; }, PixelFormat::kIndexed},
       {"control extension of the second image ignored",
-       [](GifSpec& s) { s.transparent = 4; s.transparencyAfterImage = true; }, PixelFormat::kIndexed},
+       [](GifSpec& s) {
+         s.transparent = 4;
+         s.transparencyAfterImage = true;
+       },
+       PixelFormat::kIndexed},
   };
   TempFolder folder;
   for (const PlacementCase& c : cases) {

@@ -1,17 +1,17 @@
 // The JPEG reader: the EXIF orientation parser on hand-made APP1 segments,
 // and the reader on JPEG files written here with libjpeg (colour layouts,
 // orientation, damaged and cut files, size limits).
-#include <cstdio>  // before jpeglib.h
-
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// After <cstdio>: jpeglib.h uses FILE undeclared.
+#include <jpeglib.h>
 
 #include "convert/raster.h"
 #include "convert/rd_jpeg_exif.h"
@@ -64,7 +64,8 @@ class ExifBuilder {
     return bigEndian_ ? std::string{hi, lo} : std::string{lo, hi};
   }
   std::string u32(uint32_t v) const {
-    return bigEndian_ ? u16(uint16_t(v >> 16)) + u16(uint16_t(v)) : u16(uint16_t(v)) + u16(uint16_t(v >> 16));
+    return bigEndian_ ? u16(uint16_t(v >> 16)) + u16(uint16_t(v))
+                      : u16(uint16_t(v)) + u16(uint16_t(v >> 16));
   }
 
  private:
@@ -73,9 +74,9 @@ class ExifBuilder {
 
 // A few ordinary IFD0 tags around the orientation, in ascending order.
 std::vector<IfdEntry> cameraEntries(uint16_t orientation) {
-  return {{0x010F, 2, 4, 0x00616243},   // Make "Cba"
+  return {{0x010F, 2, 4, 0x00616243},  // Make "Cba"
           {0x0112, kShort, 1, orientation},
-          {0x011A, 5, 1, 0x1000},       // XResolution, offset (not followed)
+          {0x011A, 5, 1, 0x1000},  // XResolution, offset (not followed)
           {0x0128, kShort, 1, 2}};
 }
 
@@ -116,9 +117,9 @@ TEST(ExifOrientationTest, ReadsOrRefusesEachSegment) {
       {"header cut short", full.substr(0, 6 + 7), true, 1, true},
       {"unknown byte order", badOrder, true, 1, true},
       {"not a TIFF header", badMagic, true, 1, true},
-      {"directory offset past the end", le.build(cameraEntries(6), 0xFFFFFFF0u, -1, 8), true, 1, true},
-      {"directory offset on the last byte",
-       be.build({}).substr(0, 6 + 8) + "\x01", true, 1, true},
+      {"directory offset past the end", le.build(cameraEntries(6), 0xFFFFFFF0u, -1, 8), true, 1,
+       true},
+      {"directory offset on the last byte", be.build({}).substr(0, 6 + 8) + "\x01", true, 1, true},
       {"count runs past the end", le.build({{0x010F, 2, 4, 0}}, 8, 40), true, 1, true},
       {"value 0", le.build(cameraEntries(0)), true, 1, true},
       {"value 9", be.build(cameraEntries(9)), true, 1, true},
@@ -160,7 +161,7 @@ TEST(ExifOrientationTest, EveryCutOfASegmentIsSafe) {
 struct JpegSpec {
   int width = 33;
   int height = 21;
-  J_COLOR_SPACE input = JCS_RGB;  // JCS_GRAYSCALE, JCS_RGB or JCS_CMYK
+  J_COLOR_SPACE input = JCS_RGB;       // JCS_GRAYSCALE, JCS_RGB or JCS_CMYK
   J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for input
   bool progressive = false;
   bool arithmetic = false;
@@ -353,7 +354,9 @@ TEST(JpegReaderTest, ReportsTheExifOrientationWithoutApplyingIt) {
       {"little endian 6", {le.build(cameraEntries(6))}, 6, nullptr},
       {"big endian 8", {be.build(cameraEntries(8))}, 8, nullptr},
       {"XMP before EXIF", {xmp, be.build(cameraEntries(3))}, 3, nullptr},
-      {"only the first EXIF counts", {le.build(cameraEntries(5)), le.build(cameraEntries(7))}, 5,
+      {"only the first EXIF counts",
+       {le.build(cameraEntries(5)), le.build(cameraEntries(7))},
+       5,
        nullptr},
       {"damaged offset", {damaged}, 1, "orientation ignored"},
       {"value out of range", {le.build(cameraEntries(12))}, 1, "orientation ignored"},
@@ -413,7 +416,8 @@ TEST(JpegReaderTest, RefusesFilesThatLosePictureData) {
   const Case cases[] = {
       {"empty file", "", "Empty input file"},
       {"not a JPEG", "\x89PNG\r\n\x1a\n plus some more bytes", "Not a JPEG file"},
-      {"cut inside the headers", baseline.substr(0, scan - 20), "file ends before the picture data"},
+      {"cut inside the headers", baseline.substr(0, scan - 20),
+       "file ends before the picture data"},
       {"cut inside the scan", baseline.substr(0, scan + (baseline.size() - scan) / 2),
        "file ends inside the picture data"},
       // The arithmetic decoder pads silently: only the early end tells.

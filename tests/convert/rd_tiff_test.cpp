@@ -44,8 +44,8 @@ struct TiffSpec {
   uint32_t tileSize = 0;  // 0: strips; else square tiles
   bool bigEndian = false;
   bool bigTiff = false;
-  uint16_t orientation = 0;     // 0: tag not written
-  bool eightBitPalette = false;  // colour map written with values below 256
+  uint16_t orientation = 0;         // 0: tag not written
+  bool eightBitPalette = false;     // colour map written with values below 256
   bool jpegTablesInStrips = false;  // each JPEG strip complete in itself
 
   uint16_t samples() const { return uint16_t(colourSamples + (alpha != kNoAlpha ? 1 : 0)); }
@@ -61,7 +61,8 @@ uint32_t sampleAt(const TiffSpec& spec, uint32_t x, uint32_t y, uint32_t s) {
   if (spec.bits == 16) return (x * 4099 + y * 771 + s * 12345) & 0xFFFF;
   uint32_t value = (x * 13 + y * 7 + s * 50) % (1u << spec.bits);
   // Associated alpha: colour already weighted, so never above alpha.
-  if (spec.alpha == EXTRASAMPLE_ASSOCALPHA) value = std::min(value, sampleAt(spec, x, y, spec.colourSamples));
+  if (spec.alpha == EXTRASAMPLE_ASSOCALPHA)
+    value = std::min(value, sampleAt(spec, x, y, spec.colourSamples));
   return value;
 }
 
@@ -130,8 +131,8 @@ void writeTiff(const std::string& path, const TiffSpec& spec) {
     std::vector<uint32_t> values;
     for (uint32_t x = x0; x < x0 + count; ++x) {
       for (uint32_t s = 0; s < perPixel; ++s) {
-        values.push_back(x < spec.width && y < spec.height ? sampleAt(spec, x, y, separate ? plane : s)
-                                                           : 0);
+        values.push_back(
+            x < spec.width && y < spec.height ? sampleAt(spec, x, y, separate ? plane : s) : 0);
       }
     }
     return pack(values, spec.bits);
@@ -187,7 +188,9 @@ Rgb expand(const testing::Raster& raster) {
   return out;
 }
 
-uint8_t straightOverWhite(uint32_t c, uint32_t a) { return uint8_t((c * a + 255 * (255 - a) + 127) / 255); }
+uint8_t straightOverWhite(uint32_t c, uint32_t a) {
+  return uint8_t((c * a + 255 * (255 - a) + 127) / 255);
+}
 uint8_t weightedOverWhite(uint32_t c, uint32_t a) { return uint8_t(std::min(255u, c + 255 - a)); }
 
 // What the written samples mean, pixel by pixel, as the samples README and
@@ -198,10 +201,12 @@ Rgb meaning(const TiffSpec& spec) {
   for (uint32_t y = 0; y < spec.height; ++y) {
     for (uint32_t x = 0; x < spec.width; ++x) {
       auto s = [&](uint32_t i) { return sampleAt(spec, x, y, i); };
-      const uint32_t alpha = spec.alpha == kNoAlpha ? 255 : spec.bits == 16 ? s(spec.colourSamples) >> 8
-                                                                             : s(spec.colourSamples);
+      const uint32_t alpha = spec.alpha == kNoAlpha ? 255
+                             : spec.bits == 16      ? s(spec.colourSamples) >> 8
+                                                    : s(spec.colourSamples);
       auto over = [&](uint32_t c) {
-        return spec.alpha == EXTRASAMPLE_ASSOCALPHA ? weightedOverWhite(c, alpha) : straightOverWhite(c, alpha);
+        return spec.alpha == EXTRASAMPLE_ASSOCALPHA ? weightedOverWhite(c, alpha)
+                                                    : straightOverWhite(c, alpha);
       };
       switch (spec.photometric) {
         case PHOTOMETRIC_MINISBLACK:
@@ -225,7 +230,8 @@ Rgb meaning(const TiffSpec& spec) {
           }
           break;
         case PHOTOMETRIC_SEPARATED:
-          for (uint32_t c = 0; c < 3; ++c) out.push_back(uint8_t((255 - s(c)) * (255 - s(3)) / 255));
+          for (uint32_t c = 0; c < 3; ++c)
+            out.push_back(uint8_t((255 - s(c)) * (255 - s(3)) / 255));
           break;
         default:
           ADD_FAILURE() << "no meaning for photometric " << spec.photometric;
@@ -244,9 +250,11 @@ Rgb rgbaInterface(const std::string& path, const TiffSpec& spec) {
   uint16_t orientation = ORIENTATION_TOPLEFT;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
   std::vector<uint32_t> raster(size_t{spec.width} * spec.height);
-  EXPECT_EQ(TIFFReadRGBAImageOriented(tif, spec.width, spec.height, raster.data(), orientation, 1), 1);
+  EXPECT_EQ(TIFFReadRGBAImageOriented(tif, spec.width, spec.height, raster.data(), orientation, 1),
+            1);
   TIFFClose(tif);
-  const bool grey = spec.photometric == PHOTOMETRIC_MINISBLACK || spec.photometric == PHOTOMETRIC_MINISWHITE;
+  const bool grey =
+      spec.photometric == PHOTOMETRIC_MINISBLACK || spec.photometric == PHOTOMETRIC_MINISWHITE;
   const bool weighted = !grey || spec.alpha == EXTRASAMPLE_ASSOCALPHA;
   Rgb out;
   for (uint32_t abgr : raster) {
@@ -326,64 +334,139 @@ TEST(TiffReaderTest, ReadsEveryVariantLikeTheRgbaInterface) {
       {"grey 4-bit", grey(4), PixelFormat::kGrey},
       {"grey 8-bit", grey(8), PixelFormat::kGrey},
       {"grey 16-bit", grey(16), PixelFormat::kGrey},
-      {"grey 16-bit big endian", with(grey(16), [](TiffSpec& s) { s.bigEndian = true; }), PixelFormat::kGrey},
+      {"grey 16-bit big endian", with(grey(16), [](TiffSpec& s) { s.bigEndian = true; }),
+       PixelFormat::kGrey},
       {"min-is-white 1-bit", grey(1, PHOTOMETRIC_MINISWHITE), PixelFormat::kGrey},
       {"min-is-white 4-bit", grey(4, PHOTOMETRIC_MINISWHITE), PixelFormat::kGrey},
       {"min-is-white 8-bit", grey(8, PHOTOMETRIC_MINISWHITE), PixelFormat::kGrey},
-      {"min-is-white 8-bit tiled", with(grey(8, PHOTOMETRIC_MINISWHITE), [](TiffSpec& s) { s.tileSize = 16; }),
+      {"min-is-white 8-bit tiled",
+       with(grey(8, PHOTOMETRIC_MINISWHITE), [](TiffSpec& s) { s.tileSize = 16; }),
        PixelFormat::kGrey},
-      {"G3 fax", with(grey(1, PHOTOMETRIC_MINISWHITE), [](TiffSpec& s) { s.compression = COMPRESSION_CCITTFAX3; }),
+      {"G3 fax",
+       with(grey(1, PHOTOMETRIC_MINISWHITE),
+            [](TiffSpec& s) { s.compression = COMPRESSION_CCITTFAX3; }),
        PixelFormat::kGrey},
-      {"G4 fax", with(grey(1, PHOTOMETRIC_MINISWHITE), [](TiffSpec& s) { s.compression = COMPRESSION_CCITTFAX4; }),
+      {"G4 fax",
+       with(grey(1, PHOTOMETRIC_MINISWHITE),
+            [](TiffSpec& s) { s.compression = COMPRESSION_CCITTFAX4; }),
        PixelFormat::kGrey},
       {"palette 1-bit", palette(1), PixelFormat::kIndexed},
       {"palette 2-bit", palette(2), PixelFormat::kIndexed},
       {"palette 4-bit", palette(4), PixelFormat::kIndexed},
       {"palette 8-bit", palette(8), PixelFormat::kIndexed},
-      {"palette 8-bit, 8-bit colour map", with(palette(8), [](TiffSpec& s) { s.eightBitPalette = true; }),
+      {"palette 8-bit, 8-bit colour map",
+       with(palette(8), [](TiffSpec& s) { s.eightBitPalette = true; }), PixelFormat::kIndexed},
+      {"palette 4-bit tiled", with(palette(4), [](TiffSpec& s) { s.tileSize = 16; }),
        PixelFormat::kIndexed},
-      {"palette 4-bit tiled", with(palette(4), [](TiffSpec& s) { s.tileSize = 16; }), PixelFormat::kIndexed},
       {"palette 1-bit tiled PackBits",
-       with(palette(1), [](TiffSpec& s) { s.tileSize = 32; s.compression = COMPRESSION_PACKBITS; }),
+       with(palette(1),
+            [](TiffSpec& s) {
+              s.tileSize = 32;
+              s.compression = COMPRESSION_PACKBITS;
+            }),
        PixelFormat::kIndexed},
       {"RGB 8-bit", rgb, PixelFormat::kRgb},
       {"RGB 8-bit LZW with predictor",
-       with(rgb, [](TiffSpec& s) { s.compression = COMPRESSION_LZW; s.predictor = PREDICTOR_HORIZONTAL; }),
+       with(rgb,
+            [](TiffSpec& s) {
+              s.compression = COMPRESSION_LZW;
+              s.predictor = PREDICTOR_HORIZONTAL;
+            }),
        PixelFormat::kRgb},
-      {"RGB 8-bit tiled Deflate", with(rgb, [](TiffSpec& s) { s.tileSize = 16; s.compression = COMPRESSION_ADOBE_DEFLATE; }),
+      {"RGB 8-bit tiled Deflate",
+       with(rgb,
+            [](TiffSpec& s) {
+              s.tileSize = 16;
+              s.compression = COMPRESSION_ADOBE_DEFLATE;
+            }),
        PixelFormat::kRgb},
-      {"RGB 8-bit planar", with(rgb, [](TiffSpec& s) { s.planar = PLANARCONFIG_SEPARATE; }), PixelFormat::kRgb},
+      {"RGB 8-bit planar", with(rgb, [](TiffSpec& s) { s.planar = PLANARCONFIG_SEPARATE; }),
+       PixelFormat::kRgb},
       {"RGB 8-bit planar tiled",
-       with(rgb, [](TiffSpec& s) { s.planar = PLANARCONFIG_SEPARATE; s.tileSize = 16; }), PixelFormat::kRgb},
-      {"RGB 16-bit big endian", with(rgb, [](TiffSpec& s) { s.bits = 16; s.bigEndian = true; }), PixelFormat::kRgb},
-      {"RGB 8-bit big endian BigTIFF", with(rgb, [](TiffSpec& s) { s.bigEndian = true; s.bigTiff = true; }),
+       with(rgb,
+            [](TiffSpec& s) {
+              s.planar = PLANARCONFIG_SEPARATE;
+              s.tileSize = 16;
+            }),
        PixelFormat::kRgb},
-      {"RGB BigTIFF tiled", with(rgb, [](TiffSpec& s) { s.bigTiff = true; s.tileSize = 16; }), PixelFormat::kRgb},
+      {"RGB 16-bit big endian",
+       with(rgb,
+            [](TiffSpec& s) {
+              s.bits = 16;
+              s.bigEndian = true;
+            }),
+       PixelFormat::kRgb},
+      {"RGB 8-bit big endian BigTIFF",
+       with(rgb,
+            [](TiffSpec& s) {
+              s.bigEndian = true;
+              s.bigTiff = true;
+            }),
+       PixelFormat::kRgb},
+      {"RGB BigTIFF tiled",
+       with(rgb,
+            [](TiffSpec& s) {
+              s.bigTiff = true;
+              s.tileSize = 16;
+            }),
+       PixelFormat::kRgb},
       {"RGB one strip", with(rgb, [](TiffSpec& s) { s.rowsPerStrip = 1000; }), PixelFormat::kRgb},
-      {"RGBA straight alpha", with(rgb, [](TiffSpec& s) { s.alpha = EXTRASAMPLE_UNASSALPHA; }), PixelFormat::kRgb},
-      {"RGBA associated alpha", with(rgb, [](TiffSpec& s) { s.alpha = EXTRASAMPLE_ASSOCALPHA; }), PixelFormat::kRgb},
-      {"RGBA planar tiled", with(rgb, [](TiffSpec& s) {
-         s.alpha = EXTRASAMPLE_UNASSALPHA; s.planar = PLANARCONFIG_SEPARATE; s.tileSize = 16; }),
+      {"RGBA straight alpha", with(rgb, [](TiffSpec& s) { s.alpha = EXTRASAMPLE_UNASSALPHA; }),
        PixelFormat::kRgb},
-      {"grey with straight alpha", with(grey(8), [](TiffSpec& s) { s.alpha = EXTRASAMPLE_UNASSALPHA; }),
-       PixelFormat::kGrey},
-      {"grey with associated alpha", with(grey(8), [](TiffSpec& s) { s.alpha = EXTRASAMPLE_ASSOCALPHA; }),
-       PixelFormat::kGrey},
+      {"RGBA associated alpha", with(rgb, [](TiffSpec& s) { s.alpha = EXTRASAMPLE_ASSOCALPHA; }),
+       PixelFormat::kRgb},
+      {"RGBA planar tiled",
+       with(rgb,
+            [](TiffSpec& s) {
+              s.alpha = EXTRASAMPLE_UNASSALPHA;
+              s.planar = PLANARCONFIG_SEPARATE;
+              s.tileSize = 16;
+            }),
+       PixelFormat::kRgb},
+      {"grey with straight alpha",
+       with(grey(8), [](TiffSpec& s) { s.alpha = EXTRASAMPLE_UNASSALPHA; }), PixelFormat::kGrey},
+      {"grey with associated alpha",
+       with(grey(8), [](TiffSpec& s) { s.alpha = EXTRASAMPLE_ASSOCALPHA; }), PixelFormat::kGrey},
       // libtiff 4.5's RGBA interface misplaces grey-with-alpha pixels in the
       // partial tiles at the right edge; the samples' meaning is the judge.
-      {"min-is-white with alpha, tiled", with(grey(8, PHOTOMETRIC_MINISWHITE), [](TiffSpec& s) {
-         s.alpha = EXTRASAMPLE_UNASSALPHA; s.tileSize = 16; }),
+      {"min-is-white with alpha, tiled",
+       with(grey(8, PHOTOMETRIC_MINISWHITE),
+            [](TiffSpec& s) {
+              s.alpha = EXTRASAMPLE_UNASSALPHA;
+              s.tileSize = 16;
+            }),
        PixelFormat::kGrey, true, false},
       // The RGBA interface drops the alpha of 16-bit grey; paper still shows through.
-      {"grey 16-bit with alpha", with(grey(16), [](TiffSpec& s) { s.alpha = EXTRASAMPLE_UNASSALPHA; }),
-       PixelFormat::kGrey, true, false},
-      {"CMYK", [](TiffSpec& s) { s.photometric = PHOTOMETRIC_SEPARATED; s.colourSamples = 4; }, PixelFormat::kRgb},
-      {"JPEG RGB", with(rgb, [](TiffSpec& s) { s.compression = COMPRESSION_JPEG; s.rowsPerStrip = 16; }),
+      {"grey 16-bit with alpha",
+       with(grey(16), [](TiffSpec& s) { s.alpha = EXTRASAMPLE_UNASSALPHA; }), PixelFormat::kGrey,
+       true, false},
+      {"CMYK",
+       [](TiffSpec& s) {
+         s.photometric = PHOTOMETRIC_SEPARATED;
+         s.colourSamples = 4;
+       },
+       PixelFormat::kRgb},
+      {"JPEG RGB",
+       with(rgb,
+            [](TiffSpec& s) {
+              s.compression = COMPRESSION_JPEG;
+              s.rowsPerStrip = 16;
+            }),
        PixelFormat::kRgb, false},
-      {"JPEG YCbCr", with(rgb, [](TiffSpec& s) {
-         s.compression = COMPRESSION_JPEG; s.photometric = PHOTOMETRIC_YCBCR; s.rowsPerStrip = 16; }),
+      {"JPEG YCbCr",
+       with(rgb,
+            [](TiffSpec& s) {
+              s.compression = COMPRESSION_JPEG;
+              s.photometric = PHOTOMETRIC_YCBCR;
+              s.rowsPerStrip = 16;
+            }),
        PixelFormat::kRgb, false},
-      {"JPEG grey tiled", with(grey(8), [](TiffSpec& s) { s.compression = COMPRESSION_JPEG; s.tileSize = 16; }),
+      {"JPEG grey tiled",
+       with(grey(8),
+            [](TiffSpec& s) {
+              s.compression = COMPRESSION_JPEG;
+              s.tileSize = 16;
+            }),
        PixelFormat::kGrey, false},
   };
   TempFolder folder;
@@ -439,7 +522,8 @@ TEST(TiffReaderTest, ReportsTheOrientationTagWithoutApplyingIt) {
 // A little-endian TIFF built byte by byte with its directory first, so that
 // cutting the file cuts only picture data: one strip of data, as given.
 std::string directoryFirstTiff(uint32_t width, uint32_t height, uint16_t bits, uint16_t photometric,
-                               uint16_t compression, const std::string& strip, uint32_t claimedBytes) {
+                               uint16_t compression, const std::string& strip,
+                               uint32_t claimedBytes) {
   auto u16 = [](uint32_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; };
   auto u32 = [&](uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
   struct Entry {
@@ -449,15 +533,9 @@ std::string directoryFirstTiff(uint32_t width, uint32_t height, uint16_t bits, u
   };
   const uint32_t dataOffset = 8 + 2 + 9 * 12 + 4;
   const Entry entries[] = {
-      {256, 4, width},
-      {257, 4, height},
-      {258, 3, bits},
-      {259, 3, compression},
-      {262, 3, photometric},
-      {273, 4, dataOffset},
-      {277, 3, 1},
-      {278, 4, height},
-      {279, 4, claimedBytes},
+      {256, 4, width},       {257, 4, height},      {258, 3, bits},
+      {259, 3, compression}, {262, 3, photometric}, {273, 4, dataOffset},
+      {277, 3, 1},           {278, 4, height},      {279, 4, claimedBytes},
   };
   std::string out = "II" + u16(42) + u32(8) + u16(9);
   for (const Entry& e : entries) {
@@ -510,8 +588,8 @@ TEST(TiffReaderTest, RefusesDamagedFiles) {
     writeTiff(folder.file("source.tif"), spec);
     const std::string strip = rawStrip(folder.file("source.tif"));
     auto build = [&](const std::string& data, uint32_t claimed) {
-      return directoryFirstTiff(spec.width, spec.height, spec.bits, spec.photometric, spec.compression,
-                                data, claimed);
+      return directoryFirstTiff(spec.width, spec.height, spec.bits, spec.photometric,
+                                spec.compression, data, claimed);
     };
     // The container itself is sound: the whole strip converts.
     folder.write("whole.tif", build(strip, uint32_t(strip.size())));
@@ -540,7 +618,8 @@ TEST(TiffReaderTest, RefusesFilesThatAreNoPictureOrTooLarge) {
       {"not a TIFF", "GIF89a and then some", ""},
       {"directory outside the file", std::string("II*\0\xF0\xFF\0\0", 8), ""},
       {"header larger than 400 million pixels",
-       directoryFirstTiff(30000, 20000, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, strip, 16), "400 million"},
+       directoryFirstTiff(30000, 20000, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, strip, 16),
+       "400 million"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -617,8 +696,8 @@ int openDescriptors() {
 TEST(TiffReaderTest, RefusalsLeaveNoFileOpen) {
   TempFolder folder;
   folder.write("not.tif", "not a TIFF at all");
-  folder.write("huge.tif", directoryFirstTiff(30000, 20000, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE,
-                                              std::string(16, '\0'), 16));
+  folder.write("huge.tif", directoryFirstTiff(30000, 20000, 8, PHOTOMETRIC_MINISBLACK,
+                                              COMPRESSION_NONE, std::string(16, '\0'), 16));
   folder.write("short.tif", directoryFirstTiff(40, 40, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE,
                                                std::string(16, '\0'), 1600));
   const int before = openDescriptors();
