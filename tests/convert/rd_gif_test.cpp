@@ -27,7 +27,7 @@ struct Colour {
 };
 constexpr Colour kWhite{255, 255, 255};
 
-struct GifSpec {
+struct GifRecipe {
   int screenWidth = 20;
   int screenHeight = 15;
   int left = 0;
@@ -46,21 +46,21 @@ struct GifSpec {
 
 // Table entries, never white unless asked for; the local table differs from
 // the global one.
-Colour tableEntry(const GifSpec& spec, int i, bool local) {
-  if (i == spec.whiteEntry) return kWhite;
+Colour tableEntry(const GifRecipe& recipe, int i, bool local) {
+  if (i == recipe.whiteEntry) return kWhite;
   const int salt = local ? 101 : 0;
   return {uint8_t((i * 37 + salt) % 250), uint8_t((i * 91 + 3 * salt) % 251),
           uint8_t((i * 53 + 7) % 252)};
 }
 
-int pixelIndex(const GifSpec& spec, int x, int y) {
-  return (x + y * spec.width) % spec.usedIndices;
+int pixelIndex(const GifRecipe& recipe, int x, int y) {
+  return (x + y * recipe.width) % recipe.usedIndices;
 }
 
-ColorMapObject* makeTable(const GifSpec& spec, int count, bool local) {
+ColorMapObject* makeTable(const GifRecipe& recipe, int count, bool local) {
   std::vector<GifColorType> colours;
   for (int i = 0; i < count; ++i) {
-    const Colour c = tableEntry(spec, i, local);
+    const Colour c = tableEntry(recipe, i, local);
     colours.push_back({c.r, c.g, c.b});
   }
   return GifMakeMapObject(count, colours.data());
@@ -91,32 +91,34 @@ std::vector<int> storedOrder(int height, bool interlace) {
   return order;
 }
 
-void writeGif(const std::string& path, const GifSpec& spec) {
+void writeGif(const std::string& path, const GifRecipe& recipe) {
   int error = 0;
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
   ASSERT_NE(gif, nullptr);
   EGifSetGifVersion(gif, true);
   ColorMapObject* global =
-      spec.globalColours ? makeTable(spec, spec.globalColours, false) : nullptr;
-  ColorMapObject* local = spec.localColours ? makeTable(spec, spec.localColours, true) : nullptr;
-  ASSERT_EQ(EGifPutScreenDesc(gif, spec.screenWidth, spec.screenHeight, 8, 0, global), GIF_OK);
-  if (spec.transparent >= 0 && !spec.transparencyAfterImage) putControl(gif, spec.transparent);
-  ASSERT_EQ(
-      EGifPutImageDesc(gif, spec.left, spec.top, spec.width, spec.height, spec.interlace, local),
-      GIF_OK);
-  std::vector<GifPixelType> line(size_t(spec.width));
-  for (int y : storedOrder(spec.height, spec.interlace)) {
-    for (int x = 0; x < spec.width; ++x) line[size_t(x)] = GifPixelType(pixelIndex(spec, x, y));
-    ASSERT_EQ(EGifPutLine(gif, line.data(), spec.width), GIF_OK);
+      recipe.globalColours ? makeTable(recipe, recipe.globalColours, false) : nullptr;
+  ColorMapObject* local =
+      recipe.localColours ? makeTable(recipe, recipe.localColours, true) : nullptr;
+  ASSERT_EQ(EGifPutScreenDesc(gif, recipe.screenWidth, recipe.screenHeight, 8, 0, global), GIF_OK);
+  if (recipe.transparent >= 0 && !recipe.transparencyAfterImage)
+    putControl(gif, recipe.transparent);
+  ASSERT_EQ(EGifPutImageDesc(gif, recipe.left, recipe.top, recipe.width, recipe.height,
+                             recipe.interlace, local),
+            GIF_OK);
+  std::vector<GifPixelType> line(size_t(recipe.width));
+  for (int y : storedOrder(recipe.height, recipe.interlace)) {
+    for (int x = 0; x < recipe.width; ++x) line[size_t(x)] = GifPixelType(pixelIndex(recipe, x, y));
+    ASSERT_EQ(EGifPutLine(gif, line.data(), recipe.width), GIF_OK);
   }
-  if (spec.secondImage || spec.transparencyAfterImage) {
-    if (spec.transparencyAfterImage) putControl(gif, spec.transparent);
+  if (recipe.secondImage || recipe.transparencyAfterImage) {
+    if (recipe.transparencyAfterImage) putControl(gif, recipe.transparent);
     // A second image over the whole screen, all of index 1.
-    ASSERT_EQ(EGifPutImageDesc(gif, 0, 0, spec.screenWidth, spec.screenHeight, false, nullptr),
+    ASSERT_EQ(EGifPutImageDesc(gif, 0, 0, recipe.screenWidth, recipe.screenHeight, false, nullptr),
               GIF_OK);
-    std::vector<GifPixelType> ones(size_t(spec.screenWidth), 1);
-    for (int y = 0; y < spec.screenHeight; ++y) {
-      ASSERT_EQ(EGifPutLine(gif, ones.data(), spec.screenWidth), GIF_OK);
+    std::vector<GifPixelType> ones(size_t(recipe.screenWidth), 1);
+    for (int y = 0; y < recipe.screenHeight; ++y) {
+      ASSERT_EQ(EGifPutLine(gif, ones.data(), recipe.screenWidth), GIF_OK);
     }
   }
   ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
@@ -125,19 +127,19 @@ void writeGif(const std::string& path, const GifSpec& spec) {
 }
 
 // What the screen shows after the first image, paper white.
-std::vector<Colour> expectedScreen(const GifSpec& spec) {
+std::vector<Colour> expectedScreen(const GifRecipe& recipe) {
   std::vector<Colour> out;
-  const bool local = spec.localColours > 0;
-  for (int y = 0; y < spec.screenHeight; ++y) {
-    for (int x = 0; x < spec.screenWidth; ++x) {
-      const int ix = x - spec.left, iy = y - spec.top;
-      if (ix < 0 || iy < 0 || ix >= spec.width || iy >= spec.height) {
+  const bool local = recipe.localColours > 0;
+  for (int y = 0; y < recipe.screenHeight; ++y) {
+    for (int x = 0; x < recipe.screenWidth; ++x) {
+      const int ix = x - recipe.left, iy = y - recipe.top;
+      if (ix < 0 || iy < 0 || ix >= recipe.width || iy >= recipe.height) {
         out.push_back(kWhite);
         continue;
       }
-      const int index = pixelIndex(spec, ix, iy);
-      const bool clear = index == spec.transparent && !spec.transparencyAfterImage;
-      out.push_back(clear ? kWhite : tableEntry(spec, index, local));
+      const int index = pixelIndex(recipe, ix, iy);
+      const bool clear = index == recipe.transparent && !recipe.transparencyAfterImage;
+      out.push_back(clear ? kWhite : tableEntry(recipe, index, local));
     }
   }
   return out;
@@ -179,45 +181,45 @@ std::string refusal(const std::string& path) {
 
 struct PlacementCase {
   const char* name;
-  std::function<void(GifSpec&)> set;
+  std::function<void(GifRecipe&)> set;
   PixelFormat format;
 };
 
 TEST(GifReaderTest, PlacesTheFirstImageOnAWhiteScreen) {
-  auto offset = [](GifSpec& s) {
+  auto offset = [](GifRecipe& s) {
     s.left = 3;
     s.top = 2;
     s.width = 12;
     s.height = 9;
   };
-  auto then = [](std::function<void(GifSpec&)> first, std::function<void(GifSpec&)> second) {
-    return [=](GifSpec& s) {
+  auto then = [](std::function<void(GifRecipe&)> first, std::function<void(GifRecipe&)> second) {
+    return [=](GifRecipe& s) {
       first(s);
       second(s);
     };
   };
   const PlacementCase cases[] = {
-      {"global table, whole screen", [](GifSpec&) {}, PixelFormat::kIndexed},
+      {"global table, whole screen", [](GifRecipe&) {}, PixelFormat::kIndexed},
       {"local table only",
-       [](GifSpec& s) {
+       [](GifRecipe& s) {
          s.globalColours = 0;
          s.localColours = 16;
        },
        PixelFormat::kIndexed},
-      {"local table over a global one", [](GifSpec& s) { s.localColours = 16; },
+      {"local table over a global one", [](GifRecipe& s) { s.localColours = 16; },
        PixelFormat::kIndexed},
       {"small table",
-       [](GifSpec& s) {
+       [](GifRecipe& s) {
          s.globalColours = 2;
          s.usedIndices = 2;
        },
        PixelFormat::kIndexed},
-      {"offset, white in the table", then(offset, [](GifSpec& s) { s.whiteEntry = 5; }),
+      {"offset, white in the table", then(offset, [](GifRecipe& s) { s.whiteEntry = 5; }),
        PixelFormat::kIndexed},
       {"offset, no white, free indices", offset, PixelFormat::kIndexed},
       {"offset, no white, a full table of which 200 are used",
        then(offset,
-            [](GifSpec& s) {
+            [](GifRecipe& s) {
               s.globalColours = 256;
               s.usedIndices = 200;
               s.width = 20;
@@ -226,7 +228,7 @@ TEST(GifReaderTest, PlacesTheFirstImageOnAWhiteScreen) {
        PixelFormat::kIndexed},
       {"offset, every index used, none white",
        then(offset,
-            [](GifSpec& s) {
+            [](GifRecipe& s) {
               s.globalColours = 256;
               s.usedIndices = 256;
               s.screenWidth = 30;
@@ -236,7 +238,7 @@ TEST(GifReaderTest, PlacesTheFirstImageOnAWhiteScreen) {
        PixelFormat::kRgb},
       {"offset, every index used, one white",
        then(offset,
-            [](GifSpec& s) {
+            [](GifRecipe& s) {
               s.globalColours = 256;
               s.usedIndices = 256;
               s.screenWidth = 30;
@@ -245,10 +247,10 @@ TEST(GifReaderTest, PlacesTheFirstImageOnAWhiteScreen) {
               s.whiteEntry = 77;
             }),
        PixelFormat::kIndexed},
-      {"transparent index", [](GifSpec& s) { s.transparent = 4; }, PixelFormat::kIndexed},
+      {"transparent index", [](GifRecipe& s) { s.transparent = 4; }, PixelFormat::kIndexed},
       {"transparent index and offset, every index used",
        then(offset,
-            [](GifSpec& s) {
+            [](GifRecipe& s) {
               s.globalColours = 256;
               s.usedIndices = 256;
               s.screenWidth = 30;
@@ -258,14 +260,14 @@ TEST(GifReaderTest, PlacesTheFirstImageOnAWhiteScreen) {
             }),
        PixelFormat::kIndexed},
       {"transparent index beyond the table",
-       [](GifSpec& s) {
+       [](GifRecipe& s) {
          s.globalColours = 4;
          s.usedIndices = 4;
          s.transparent = 200;
        },
        PixelFormat::kIndexed},
       {"image past the right and bottom edges",
-       [](GifSpec& s) {
+       [](GifRecipe& s) {
          s.left = 12;
          s.top = 10;
          s.width = 15;
@@ -273,15 +275,15 @@ TEST(GifReaderTest, PlacesTheFirstImageOnAWhiteScreen) {
        },
        PixelFormat::kIndexed},
       {"image off the screen",
-       [](GifSpec& s) {
+       [](GifRecipe& s) {
          s.left = 25;
          s.width = 4;
          s.height = 4;
        },
        PixelFormat::kIndexed},
-      {"second image ignored", [](GifSpec& s) { s.secondImage = true; }, PixelFormat::kIndexed},
+      {"second image ignored", [](GifRecipe& s) { s.secondImage = true; }, PixelFormat::kIndexed},
       {"control extension of the second image ignored",
-       [](GifSpec& s) {
+       [](GifRecipe& s) {
          s.transparent = 4;
          s.transparencyAfterImage = true;
        },
@@ -290,15 +292,15 @@ TEST(GifReaderTest, PlacesTheFirstImageOnAWhiteScreen) {
   TempFolder folder;
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(c.name);
-    GifSpec spec;
-    c.set(spec);
-    writeGif(folder.file("picture.gif"), spec);
+    GifRecipe recipe;
+    c.set(recipe);
+    writeGif(folder.file("picture.gif"), recipe);
     const testing::Raster got = readFile(folder.file("picture.gif"));
-    EXPECT_EQ(got.info.width, spec.screenWidth);
-    EXPECT_EQ(got.info.height, spec.screenHeight);
+    EXPECT_EQ(got.info.width, recipe.screenWidth);
+    EXPECT_EQ(got.info.height, recipe.screenHeight);
     EXPECT_EQ(got.info.format, c.format);
     EXPECT_EQ(got.info.orientation, 1);
-    EXPECT_TRUE(expand(got) == expectedScreen(spec)) << "pixels differ";
+    EXPECT_TRUE(expand(got) == expectedScreen(recipe)) << "pixels differ";
   }
 }
 
@@ -307,13 +309,13 @@ TEST(GifReaderTest, PutsInterlacedRowsInPlace) {
   TempFolder folder;
   for (int height = 1; height <= 17; ++height) {
     SCOPED_TRACE(height);
-    GifSpec spec;
-    spec.interlace = true;
-    spec.height = height;
-    spec.screenHeight = height + 2;
-    spec.top = 1;
-    writeGif(folder.file("interlaced.gif"), spec);
-    EXPECT_TRUE(expand(readFile(folder.file("interlaced.gif"))) == expectedScreen(spec));
+    GifRecipe recipe;
+    recipe.interlace = true;
+    recipe.height = height;
+    recipe.screenHeight = height + 2;
+    recipe.top = 1;
+    writeGif(folder.file("interlaced.gif"), recipe);
+    EXPECT_TRUE(expand(readFile(folder.file("interlaced.gif"))) == expectedScreen(recipe));
   }
 }
 
@@ -321,12 +323,12 @@ std::string u16(int v) { return {char(v & 0xFF), char(v >> 8 & 0xFF)}; }
 
 TEST(GifReaderTest, RefusesFilesThatLoseOrHaveNoPicture) {
   TempFolder folder;
-  GifSpec spec;
-  spec.screenWidth = spec.width = 64;
-  spec.screenHeight = spec.height = 48;
-  spec.globalColours = 2;
-  spec.usedIndices = 2;
-  writeGif(folder.file("good.gif"), spec);
+  GifRecipe recipe;
+  recipe.screenWidth = recipe.width = 64;
+  recipe.screenHeight = recipe.height = 48;
+  recipe.globalColours = 2;
+  recipe.usedIndices = 2;
+  writeGif(folder.file("good.gif"), recipe);
   const std::string good = testing::readFile(folder.file("good.gif"));
   // Header 6, screen descriptor 7, two table entries 6, then the image.
   const size_t image = 6 + 7 + 6;
@@ -382,7 +384,7 @@ int openDescriptors() {
 // A refused file is closed again, however early the refusal comes.
 TEST(GifReaderTest, RefusalsLeaveNoFileOpen) {
   TempFolder folder;
-  writeGif(folder.file("good.gif"), GifSpec{});
+  writeGif(folder.file("good.gif"), GifRecipe{});
   const std::string good = testing::readFile(folder.file("good.gif"));
   folder.write("not.gif", "not a GIF at all");
   folder.write("cut.gif", good.substr(0, good.size() / 2));
@@ -403,7 +405,7 @@ TEST(GifReaderTest, SinkExceptionsPassThrough) {
     int rows = 0;
   };
   TempFolder folder;
-  writeGif(folder.file("picture.gif"), GifSpec{});
+  writeGif(folder.file("picture.gif"), GifRecipe{});
   Refusing sink;
   EXPECT_THROW(readGif(folder.file("picture.gif").c_str(), sink), std::logic_error);
   EXPECT_EQ(sink.rows, 3);

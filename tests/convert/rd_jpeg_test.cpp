@@ -158,7 +158,7 @@ TEST(ExifOrientationTest, EveryCutOfASegmentIsSafe) {
 // ---------------------------------------------------------------------------
 // JPEG files
 
-struct JpegSpec {
+struct JpegRecipe {
   int width = 33;
   int height = 21;
   J_COLOR_SPACE input = JCS_RGB;       // JCS_GRAYSCALE, JCS_RGB or JCS_CMYK
@@ -176,7 +176,7 @@ int componentsOf(J_COLOR_SPACE space) {
 // A smooth pattern that survives compression well.
 uint8_t sample(int x, int y, int c) { return uint8_t((x * 7 + y * 5 + c * 60) % 256); }
 
-std::string encodeJpeg(const JpegSpec& spec) {
+std::string encodeJpeg(const JpegRecipe& recipe) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr errors{};
   cinfo.err = jpeg_std_error(&errors);
@@ -184,26 +184,26 @@ std::string encodeJpeg(const JpegSpec& spec) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = JDIMENSION(spec.width);
-  cinfo.image_height = JDIMENSION(spec.height);
-  cinfo.input_components = componentsOf(spec.input);
-  cinfo.in_color_space = spec.input;
+  cinfo.image_width = JDIMENSION(recipe.width);
+  cinfo.image_height = JDIMENSION(recipe.height);
+  cinfo.input_components = componentsOf(recipe.input);
+  cinfo.in_color_space = recipe.input;
   jpeg_set_defaults(&cinfo);
-  if (spec.stored != JCS_UNKNOWN) jpeg_set_colorspace(&cinfo, spec.stored);
+  if (recipe.stored != JCS_UNKNOWN) jpeg_set_colorspace(&cinfo, recipe.stored);
   jpeg_set_quality(&cinfo, 90, TRUE);
-  if (spec.progressive) jpeg_simple_progression(&cinfo);
-  cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
-  cinfo.restart_in_rows = spec.restartRows;
+  if (recipe.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
+  cinfo.restart_in_rows = recipe.restartRows;
   jpeg_start_compress(&cinfo, TRUE);
-  for (const std::string& payload : spec.app1) {
+  for (const std::string& payload : recipe.app1) {
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(payload.data()),
                       unsigned(payload.size()));
   }
   const int components = cinfo.input_components;
-  std::vector<uint8_t> row(size_t(spec.width) * size_t(components));
+  std::vector<uint8_t> row(size_t(recipe.width) * size_t(components));
   while (cinfo.next_scanline < cinfo.image_height) {
     const int y = int(cinfo.next_scanline);
-    for (int x = 0; x < spec.width; ++x) {
+    for (int x = 0; x < recipe.width; ++x) {
       for (int c = 0; c < components; ++c) row[size_t(x * components + c)] = sample(x, y, c);
     }
     JSAMPROW rows[1] = {row.data()};
@@ -282,25 +282,25 @@ std::string refusal(const std::string& bytes) {
 TEST(JpegReaderTest, HandsOnGreyRgbAndConvertedCmyk) {
   struct Case {
     const char* name;
-    JpegSpec spec;
+    JpegRecipe recipe;
     PixelFormat format;
   };
-  JpegSpec grey;
+  JpegRecipe grey;
   grey.input = JCS_GRAYSCALE;
-  JpegSpec rgb;
-  JpegSpec rgbStored = rgb;
+  JpegRecipe rgb;
+  JpegRecipe rgbStored = rgb;
   rgbStored.stored = JCS_RGB;  // no colour transform, Adobe marker
-  JpegSpec progressive = rgb;
+  JpegRecipe progressive = rgb;
   progressive.progressive = true;
   progressive.width = 70;
   progressive.height = 45;
-  JpegSpec cmyk;
+  JpegRecipe cmyk;
   cmyk.input = JCS_CMYK;
-  JpegSpec ycck = cmyk;
+  JpegRecipe ycck = cmyk;
   ycck.stored = JCS_YCCK;
-  JpegSpec restarts = rgb;
+  JpegRecipe restarts = rgb;
   restarts.restartRows = 1;
-  JpegSpec arithmetic = rgb;
+  JpegRecipe arithmetic = rgb;
   arithmetic.arithmetic = true;
   const Case cases[] = {
       {"grey", grey, PixelFormat::kGrey},
@@ -314,15 +314,15 @@ TEST(JpegReaderTest, HandsOnGreyRgbAndConvertedCmyk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string bytes = encodeJpeg(c.spec);
+    const std::string bytes = encodeJpeg(c.recipe);
     const ReadResult got = readBytes(bytes);
-    EXPECT_EQ(got.raster.info.width, c.spec.width);
-    EXPECT_EQ(got.raster.info.height, c.spec.height);
+    EXPECT_EQ(got.raster.info.width, c.recipe.width);
+    EXPECT_EQ(got.raster.info.height, c.recipe.height);
     EXPECT_EQ(got.raster.info.format, c.format);
     EXPECT_EQ(got.raster.info.orientation, 1);
     EXPECT_EQ(got.warnings, "");
     std::vector<uint8_t> expected = decodeWithLibjpeg(bytes);
-    if (c.spec.input == JCS_CMYK) {
+    if (c.recipe.input == JCS_CMYK) {
       // Adobe's inverted CMYK as stored: R = round(C*K/255), and so on.
       std::vector<uint8_t> rgbExpected;
       for (size_t i = 0; i < expected.size(); i += 4) {
@@ -361,13 +361,13 @@ TEST(JpegReaderTest, ReportsTheExifOrientationWithoutApplyingIt) {
       {"damaged offset", {damaged}, 1, "orientation ignored"},
       {"value out of range", {le.build(cameraEntries(12))}, 1, "orientation ignored"},
   };
-  JpegSpec plain;
+  JpegRecipe plain;
   const std::vector<uint8_t> pixels = decodeWithLibjpeg(encodeJpeg(plain));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    JpegSpec spec = plain;
-    spec.app1 = c.app1;
-    const ReadResult got = readBytes(encodeJpeg(spec));
+    JpegRecipe recipe = plain;
+    recipe.app1 = c.app1;
+    const ReadResult got = readBytes(encodeJpeg(recipe));
     EXPECT_EQ(got.raster.info.orientation, c.orientation);
     EXPECT_EQ(got.raster.info.width, plain.width);
     EXPECT_EQ(flatten(got.raster), pixels);  // rows as stored
@@ -389,16 +389,16 @@ size_t findMarker(const std::string& bytes, uint8_t code) {
 }
 
 TEST(JpegReaderTest, RefusesFilesThatLosePictureData) {
-  JpegSpec big;
+  JpegRecipe big;
   big.width = 160;
   big.height = 120;
   const std::string baseline = encodeJpeg(big);
-  JpegSpec progressiveSpec = big;
-  progressiveSpec.progressive = true;
-  const std::string progressive = encodeJpeg(progressiveSpec);
-  JpegSpec arithmeticSpec = big;
-  arithmeticSpec.arithmetic = true;
-  const std::string arithmetic = encodeJpeg(arithmeticSpec);
+  JpegRecipe progressiveRecipe = big;
+  progressiveRecipe.progressive = true;
+  const std::string progressive = encodeJpeg(progressiveRecipe);
+  JpegRecipe arithmeticRecipe = big;
+  arithmeticRecipe.arithmetic = true;
+  const std::string arithmetic = encodeJpeg(arithmeticRecipe);
   const size_t arithmeticScan = findMarker(arithmetic, 0xDA);
   const size_t scan = findMarker(baseline, 0xDA);
   const size_t secondScan = findMarker(progressive.substr(findMarker(progressive, 0xDA) + 2), 0xDA);
@@ -438,10 +438,10 @@ TEST(JpegReaderTest, RefusesFilesThatLosePictureData) {
 }
 
 TEST(JpegReaderTest, ConvertsWithAWarningWhatLosesNoPictureData) {
-  JpegSpec spec;
-  spec.width = 160;
-  spec.height = 120;
-  const std::string whole = encodeJpeg(spec);
+  JpegRecipe recipe;
+  recipe.width = 160;
+  recipe.height = 120;
+  const std::string whole = encodeJpeg(recipe);
   const std::vector<uint8_t> pixels = decodeWithLibjpeg(whole);
   const size_t end = findMarker(whole, 0xD9);
   // Between two header segments: skipped while looking for the next marker.
@@ -493,7 +493,7 @@ TEST(JpegReaderTest, SinkExceptionsPassThrough) {
     int rows = 0;
   };
   TempFolder folder;
-  folder.write("picture.jpg", encodeJpeg(JpegSpec{}));
+  folder.write("picture.jpg", encodeJpeg(JpegRecipe{}));
   Refusing sink;
   EXPECT_THROW(readJpeg(folder.file("picture.jpg").c_str(), sink), std::logic_error);
   EXPECT_EQ(sink.rows, 5);

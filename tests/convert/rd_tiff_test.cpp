@@ -30,7 +30,7 @@ using testing::TempFolder;
 
 constexpr uint16_t kNoAlpha = 0xFFFF;
 
-struct TiffSpec {
+struct TiffRecipe {
   uint32_t width = 37;  // odd sizes: partial bytes, partial tiles and strips
   uint32_t height = 23;
   uint16_t photometric = PHOTOMETRIC_MINISBLACK;
@@ -53,23 +53,23 @@ struct TiffSpec {
 
 // The sample the test writes at (x, y) for sample s, within the bit depth.
 // Alpha runs through 0 and 255 and values between.
-uint32_t sampleAt(const TiffSpec& spec, uint32_t x, uint32_t y, uint32_t s) {
-  if (spec.alpha != kNoAlpha && s == spec.colourSamples) {
+uint32_t sampleAt(const TiffRecipe& recipe, uint32_t x, uint32_t y, uint32_t s) {
+  if (recipe.alpha != kNoAlpha && s == recipe.colourSamples) {
     const uint32_t alpha8 = (x * 29 + y * 11) % 256;
-    return spec.bits == 16 ? alpha8 * 257 : alpha8;
+    return recipe.bits == 16 ? alpha8 * 257 : alpha8;
   }
-  if (spec.bits == 16) return (x * 4099 + y * 771 + s * 12345) & 0xFFFF;
-  uint32_t value = (x * 13 + y * 7 + s * 50) % (1u << spec.bits);
+  if (recipe.bits == 16) return (x * 4099 + y * 771 + s * 12345) & 0xFFFF;
+  uint32_t value = (x * 13 + y * 7 + s * 50) % (1u << recipe.bits);
   // Associated alpha: colour already weighted, so never above alpha.
-  if (spec.alpha == EXTRASAMPLE_ASSOCALPHA)
-    value = std::min(value, sampleAt(spec, x, y, spec.colourSamples));
+  if (recipe.alpha == EXTRASAMPLE_ASSOCALPHA)
+    value = std::min(value, sampleAt(recipe, x, y, recipe.colourSamples));
   return value;
 }
 
 // Palette entry i, 16-bit as TIFF stores it.
-uint16_t paletteEntry(const TiffSpec& spec, int i, int channel) {
+uint16_t paletteEntry(const TiffRecipe& recipe, int i, int channel) {
   const uint32_t v = (uint32_t(i) * 97 + uint32_t(channel) * 85 + 11) % 256;
-  return spec.eightBitPalette ? uint16_t(v) : uint16_t(v * 257 + (i % 7) * 13);
+  return recipe.eightBitPalette ? uint16_t(v) : uint16_t(v * 257 + (i % 7) * 13);
 }
 
 // Packs the values (MSB first for depths below 8, machine order for 16).
@@ -91,69 +91,70 @@ std::vector<uint8_t> pack(const std::vector<uint32_t>& values, int bits) {
   return out;
 }
 
-void writeTiff(const std::string& path, const TiffSpec& spec) {
+void writeTiff(const std::string& path, const TiffRecipe& recipe) {
   std::string mode = "w";
-  mode += spec.bigEndian ? "b" : "l";
-  if (spec.bigTiff) mode += "8";
+  mode += recipe.bigEndian ? "b" : "l";
+  if (recipe.bigTiff) mode += "8";
   TIFF* tif = TIFFOpen(path.c_str(), mode.c_str());
   ASSERT_NE(tif, nullptr);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, spec.width);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, spec.height);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, spec.bits);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spec.samples());
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spec.photometric);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, spec.planar);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, spec.compression);
-  if (spec.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
-  if (spec.compression == COMPRESSION_JPEG) {
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, recipe.width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, recipe.height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, recipe.bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, recipe.samples());
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, recipe.photometric);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, recipe.planar);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, recipe.compression);
+  if (recipe.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+  if (recipe.compression == COMPRESSION_JPEG) {
     TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 90);
-    if (spec.jpegTablesInStrips) TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, 0);
-    if (spec.photometric == PHOTOMETRIC_YCBCR) {
+    if (recipe.jpegTablesInStrips) TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, 0);
+    if (recipe.photometric == PHOTOMETRIC_YCBCR) {
       TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);  // we hand RGB in
     }
   }
-  if (spec.predictor != 0) TIFFSetField(tif, TIFFTAG_PREDICTOR, spec.predictor);
-  if (spec.orientation != 0) TIFFSetField(tif, TIFFTAG_ORIENTATION, spec.orientation);
-  if (spec.alpha != kNoAlpha) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &spec.alpha);
-  if (spec.photometric == PHOTOMETRIC_PALETTE) {
-    const int entries = 1 << spec.bits;
+  if (recipe.predictor != 0) TIFFSetField(tif, TIFFTAG_PREDICTOR, recipe.predictor);
+  if (recipe.orientation != 0) TIFFSetField(tif, TIFFTAG_ORIENTATION, recipe.orientation);
+  if (recipe.alpha != kNoAlpha) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &recipe.alpha);
+  if (recipe.photometric == PHOTOMETRIC_PALETTE) {
+    const int entries = 1 << recipe.bits;
     std::vector<uint16_t> map[3];
     for (int c = 0; c < 3; ++c) {
-      for (int i = 0; i < entries; ++i) map[c].push_back(paletteEntry(spec, i, c));
+      for (int i = 0; i < entries; ++i) map[c].push_back(paletteEntry(recipe, i, c));
     }
     TIFFSetField(tif, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
   }
   // The picture's samples, one plane per sample when planes are separate.
-  const bool separate = spec.planar == PLANARCONFIG_SEPARATE;
-  const uint32_t planes = separate ? spec.samples() : 1;
-  const uint32_t perPixel = separate ? 1 : spec.samples();
+  const bool separate = recipe.planar == PLANARCONFIG_SEPARATE;
+  const uint32_t planes = separate ? recipe.samples() : 1;
+  const uint32_t perPixel = separate ? 1 : recipe.samples();
   auto rowSamples = [&](uint32_t y, uint32_t plane, uint32_t x0, uint32_t count) {
     std::vector<uint32_t> values;
     for (uint32_t x = x0; x < x0 + count; ++x) {
       for (uint32_t s = 0; s < perPixel; ++s) {
-        values.push_back(
-            x < spec.width && y < spec.height ? sampleAt(spec, x, y, separate ? plane : s) : 0);
+        values.push_back(x < recipe.width && y < recipe.height
+                             ? sampleAt(recipe, x, y, separate ? plane : s)
+                             : 0);
       }
     }
-    return pack(values, spec.bits);
+    return pack(values, recipe.bits);
   };
-  if (spec.tileSize == 0) {
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spec.rowsPerStrip);
+  if (recipe.tileSize == 0) {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, recipe.rowsPerStrip);
     for (uint32_t plane = 0; plane < planes; ++plane) {
-      for (uint32_t y = 0; y < spec.height; ++y) {
-        std::vector<uint8_t> row = rowSamples(y, plane, 0, spec.width);
+      for (uint32_t y = 0; y < recipe.height; ++y) {
+        std::vector<uint8_t> row = rowSamples(y, plane, 0, recipe.width);
         ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, uint16_t(plane)), 1);
       }
     }
   } else {
-    TIFFSetField(tif, TIFFTAG_TILEWIDTH, spec.tileSize);
-    TIFFSetField(tif, TIFFTAG_TILELENGTH, spec.tileSize);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, recipe.tileSize);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, recipe.tileSize);
     for (uint32_t plane = 0; plane < planes; ++plane) {
-      for (uint32_t top = 0; top < spec.height; top += spec.tileSize) {
-        for (uint32_t left = 0; left < spec.width; left += spec.tileSize) {
+      for (uint32_t top = 0; top < recipe.height; top += recipe.tileSize) {
+        for (uint32_t left = 0; left < recipe.width; left += recipe.tileSize) {
           std::vector<uint8_t> tile;
-          for (uint32_t y = top; y < top + spec.tileSize; ++y) {
-            const std::vector<uint8_t> row = rowSamples(y, plane, left, spec.tileSize);
+          for (uint32_t y = top; y < top + recipe.tileSize; ++y) {
+            const std::vector<uint8_t> row = rowSamples(y, plane, left, recipe.tileSize);
             tile.insert(tile.end(), row.begin(), row.end());
           }
           ASSERT_GT(TIFFWriteTile(tif, tile.data(), left, top, 0, uint16_t(plane)), 0);
@@ -195,38 +196,38 @@ uint8_t weightedOverWhite(uint32_t c, uint32_t a) { return uint8_t(std::min(255u
 
 // What the written samples mean, pixel by pixel, as the samples README and
 // the RGBA interface have it.
-Rgb meaning(const TiffSpec& spec) {
+Rgb meaning(const TiffRecipe& recipe) {
   Rgb out;
-  const uint32_t range = (1u << spec.bits) - 1;
-  for (uint32_t y = 0; y < spec.height; ++y) {
-    for (uint32_t x = 0; x < spec.width; ++x) {
-      auto s = [&](uint32_t i) { return sampleAt(spec, x, y, i); };
-      const uint32_t alpha = spec.alpha == kNoAlpha ? 255
-                             : spec.bits == 16      ? s(spec.colourSamples) >> 8
-                                                    : s(spec.colourSamples);
+  const uint32_t range = (1u << recipe.bits) - 1;
+  for (uint32_t y = 0; y < recipe.height; ++y) {
+    for (uint32_t x = 0; x < recipe.width; ++x) {
+      auto s = [&](uint32_t i) { return sampleAt(recipe, x, y, i); };
+      const uint32_t alpha = recipe.alpha == kNoAlpha ? 255
+                             : recipe.bits == 16      ? s(recipe.colourSamples) >> 8
+                                                      : s(recipe.colourSamples);
       auto over = [&](uint32_t c) {
-        return spec.alpha == EXTRASAMPLE_ASSOCALPHA ? weightedOverWhite(c, alpha)
-                                                    : straightOverWhite(c, alpha);
+        return recipe.alpha == EXTRASAMPLE_ASSOCALPHA ? weightedOverWhite(c, alpha)
+                                                      : straightOverWhite(c, alpha);
       };
-      switch (spec.photometric) {
+      switch (recipe.photometric) {
         case PHOTOMETRIC_MINISBLACK:
         case PHOTOMETRIC_MINISWHITE: {
           // Grey keeps the high byte of 16-bit samples; lower depths stretch.
-          uint32_t grey = spec.bits == 16 ? s(0) >> 8 : s(0) * 255 / range;
-          if (spec.photometric == PHOTOMETRIC_MINISWHITE) grey = 255 - grey;
+          uint32_t grey = recipe.bits == 16 ? s(0) >> 8 : s(0) * 255 / range;
+          if (recipe.photometric == PHOTOMETRIC_MINISWHITE) grey = 255 - grey;
           out.insert(out.end(), 3, over(grey));
           break;
         }
         case PHOTOMETRIC_PALETTE:
           for (int c = 0; c < 3; ++c) {
-            const uint16_t entry = paletteEntry(spec, int(s(0)), c);
-            out.push_back(uint8_t(spec.eightBitPalette ? entry : entry >> 8));
+            const uint16_t entry = paletteEntry(recipe, int(s(0)), c);
+            out.push_back(uint8_t(recipe.eightBitPalette ? entry : entry >> 8));
           }
           break;
         case PHOTOMETRIC_RGB:
           for (uint32_t c = 0; c < 3; ++c) {
             // Colour rounds 16-bit samples to 8 bits.
-            out.push_back(over(spec.bits == 16 ? (s(c) * 255 + 32767) / 65535 : s(c)));
+            out.push_back(over(recipe.bits == 16 ? (s(c) * 255 + 32767) / 65535 : s(c)));
           }
           break;
         case PHOTOMETRIC_SEPARATED:
@@ -234,7 +235,7 @@ Rgb meaning(const TiffSpec& spec) {
             out.push_back(uint8_t((255 - s(c)) * (255 - s(3)) / 255));
           break;
         default:
-          ADD_FAILURE() << "no meaning for photometric " << spec.photometric;
+          ADD_FAILURE() << "no meaning for photometric " << recipe.photometric;
       }
     }
   }
@@ -243,19 +244,20 @@ Rgb meaning(const TiffSpec& spec) {
 
 // libtiff's RGBA interface on the whole picture in its stored orientation,
 // composited over white: colour comes with associated alpha, grey as stored.
-Rgb rgbaInterface(const std::string& path, const TiffSpec& spec) {
+Rgb rgbaInterface(const std::string& path, const TiffRecipe& recipe) {
   TIFF* tif = TIFFOpen(path.c_str(), "r");
   EXPECT_NE(tif, nullptr);
   if (tif == nullptr) return {};
   uint16_t orientation = ORIENTATION_TOPLEFT;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-  std::vector<uint32_t> raster(size_t{spec.width} * spec.height);
-  EXPECT_EQ(TIFFReadRGBAImageOriented(tif, spec.width, spec.height, raster.data(), orientation, 1),
-            1);
+  std::vector<uint32_t> raster(size_t{recipe.width} * recipe.height);
+  EXPECT_EQ(
+      TIFFReadRGBAImageOriented(tif, recipe.width, recipe.height, raster.data(), orientation, 1),
+      1);
   TIFFClose(tif);
   const bool grey =
-      spec.photometric == PHOTOMETRIC_MINISBLACK || spec.photometric == PHOTOMETRIC_MINISWHITE;
-  const bool weighted = !grey || spec.alpha == EXTRASAMPLE_ASSOCALPHA;
+      recipe.photometric == PHOTOMETRIC_MINISBLACK || recipe.photometric == PHOTOMETRIC_MINISWHITE;
+  const bool weighted = !grey || recipe.alpha == EXTRASAMPLE_ASSOCALPHA;
   Rgb out;
   for (uint32_t abgr : raster) {
     const uint32_t a = TIFFGetA(abgr);
@@ -299,7 +301,7 @@ std::string refusal(const std::string& path) {
 
 struct VariantCase {
   const char* name;
-  std::function<void(TiffSpec&)> set;
+  std::function<void(TiffRecipe&)> set;
   PixelFormat format;
   bool exactMeaning = true;       // false: lossy, only the RGBA interface is compared
   bool likeRgbaInterface = true;  // false: the reader deliberately differs
@@ -307,23 +309,23 @@ struct VariantCase {
 
 TEST(TiffReaderTest, ReadsEveryVariantLikeTheRgbaInterface) {
   auto grey = [](uint16_t bits, uint16_t photometric = PHOTOMETRIC_MINISBLACK) {
-    return [=](TiffSpec& s) {
+    return [=](TiffRecipe& s) {
       s.bits = bits;
       s.photometric = photometric;
     };
   };
   auto palette = [](uint16_t bits) {
-    return [=](TiffSpec& s) {
+    return [=](TiffRecipe& s) {
       s.bits = bits;
       s.photometric = PHOTOMETRIC_PALETTE;
     };
   };
-  auto rgb = [](TiffSpec& s) {
+  auto rgb = [](TiffRecipe& s) {
     s.photometric = PHOTOMETRIC_RGB;
     s.colourSamples = 3;
   };
-  auto with = [](std::function<void(TiffSpec&)> first, std::function<void(TiffSpec&)> then) {
-    return [=](TiffSpec& s) {
+  auto with = [](std::function<void(TiffRecipe&)> first, std::function<void(TiffRecipe&)> then) {
+    return [=](TiffRecipe& s) {
       first(s);
       then(s);
     };
@@ -334,33 +336,33 @@ TEST(TiffReaderTest, ReadsEveryVariantLikeTheRgbaInterface) {
       {"grey 4-bit", grey(4), PixelFormat::kGrey},
       {"grey 8-bit", grey(8), PixelFormat::kGrey},
       {"grey 16-bit", grey(16), PixelFormat::kGrey},
-      {"grey 16-bit big endian", with(grey(16), [](TiffSpec& s) { s.bigEndian = true; }),
+      {"grey 16-bit big endian", with(grey(16), [](TiffRecipe& s) { s.bigEndian = true; }),
        PixelFormat::kGrey},
       {"min-is-white 1-bit", grey(1, PHOTOMETRIC_MINISWHITE), PixelFormat::kGrey},
       {"min-is-white 4-bit", grey(4, PHOTOMETRIC_MINISWHITE), PixelFormat::kGrey},
       {"min-is-white 8-bit", grey(8, PHOTOMETRIC_MINISWHITE), PixelFormat::kGrey},
       {"min-is-white 8-bit tiled",
-       with(grey(8, PHOTOMETRIC_MINISWHITE), [](TiffSpec& s) { s.tileSize = 16; }),
+       with(grey(8, PHOTOMETRIC_MINISWHITE), [](TiffRecipe& s) { s.tileSize = 16; }),
        PixelFormat::kGrey},
       {"G3 fax",
        with(grey(1, PHOTOMETRIC_MINISWHITE),
-            [](TiffSpec& s) { s.compression = COMPRESSION_CCITTFAX3; }),
+            [](TiffRecipe& s) { s.compression = COMPRESSION_CCITTFAX3; }),
        PixelFormat::kGrey},
       {"G4 fax",
        with(grey(1, PHOTOMETRIC_MINISWHITE),
-            [](TiffSpec& s) { s.compression = COMPRESSION_CCITTFAX4; }),
+            [](TiffRecipe& s) { s.compression = COMPRESSION_CCITTFAX4; }),
        PixelFormat::kGrey},
       {"palette 1-bit", palette(1), PixelFormat::kIndexed},
       {"palette 2-bit", palette(2), PixelFormat::kIndexed},
       {"palette 4-bit", palette(4), PixelFormat::kIndexed},
       {"palette 8-bit", palette(8), PixelFormat::kIndexed},
       {"palette 8-bit, 8-bit colour map",
-       with(palette(8), [](TiffSpec& s) { s.eightBitPalette = true; }), PixelFormat::kIndexed},
-      {"palette 4-bit tiled", with(palette(4), [](TiffSpec& s) { s.tileSize = 16; }),
+       with(palette(8), [](TiffRecipe& s) { s.eightBitPalette = true; }), PixelFormat::kIndexed},
+      {"palette 4-bit tiled", with(palette(4), [](TiffRecipe& s) { s.tileSize = 16; }),
        PixelFormat::kIndexed},
       {"palette 1-bit tiled PackBits",
        with(palette(1),
-            [](TiffSpec& s) {
+            [](TiffRecipe& s) {
               s.tileSize = 32;
               s.compression = COMPRESSION_PACKBITS;
             }),
@@ -368,94 +370,94 @@ TEST(TiffReaderTest, ReadsEveryVariantLikeTheRgbaInterface) {
       {"RGB 8-bit", rgb, PixelFormat::kRgb},
       {"RGB 8-bit LZW with predictor",
        with(rgb,
-            [](TiffSpec& s) {
+            [](TiffRecipe& s) {
               s.compression = COMPRESSION_LZW;
               s.predictor = PREDICTOR_HORIZONTAL;
             }),
        PixelFormat::kRgb},
       {"RGB 8-bit tiled Deflate",
        with(rgb,
-            [](TiffSpec& s) {
+            [](TiffRecipe& s) {
               s.tileSize = 16;
               s.compression = COMPRESSION_ADOBE_DEFLATE;
             }),
        PixelFormat::kRgb},
-      {"RGB 8-bit planar", with(rgb, [](TiffSpec& s) { s.planar = PLANARCONFIG_SEPARATE; }),
+      {"RGB 8-bit planar", with(rgb, [](TiffRecipe& s) { s.planar = PLANARCONFIG_SEPARATE; }),
        PixelFormat::kRgb},
       {"RGB 8-bit planar tiled",
        with(rgb,
-            [](TiffSpec& s) {
+            [](TiffRecipe& s) {
               s.planar = PLANARCONFIG_SEPARATE;
               s.tileSize = 16;
             }),
        PixelFormat::kRgb},
       {"RGB 16-bit big endian",
        with(rgb,
-            [](TiffSpec& s) {
+            [](TiffRecipe& s) {
               s.bits = 16;
               s.bigEndian = true;
             }),
        PixelFormat::kRgb},
       {"RGB 8-bit big endian BigTIFF",
        with(rgb,
-            [](TiffSpec& s) {
+            [](TiffRecipe& s) {
               s.bigEndian = true;
               s.bigTiff = true;
             }),
        PixelFormat::kRgb},
       {"RGB BigTIFF tiled",
        with(rgb,
-            [](TiffSpec& s) {
+            [](TiffRecipe& s) {
               s.bigTiff = true;
               s.tileSize = 16;
             }),
        PixelFormat::kRgb},
-      {"RGB one strip", with(rgb, [](TiffSpec& s) { s.rowsPerStrip = 1000; }), PixelFormat::kRgb},
-      {"RGBA straight alpha", with(rgb, [](TiffSpec& s) { s.alpha = EXTRASAMPLE_UNASSALPHA; }),
+      {"RGB one strip", with(rgb, [](TiffRecipe& s) { s.rowsPerStrip = 1000; }), PixelFormat::kRgb},
+      {"RGBA straight alpha", with(rgb, [](TiffRecipe& s) { s.alpha = EXTRASAMPLE_UNASSALPHA; }),
        PixelFormat::kRgb},
-      {"RGBA associated alpha", with(rgb, [](TiffSpec& s) { s.alpha = EXTRASAMPLE_ASSOCALPHA; }),
+      {"RGBA associated alpha", with(rgb, [](TiffRecipe& s) { s.alpha = EXTRASAMPLE_ASSOCALPHA; }),
        PixelFormat::kRgb},
       {"RGBA planar tiled",
        with(rgb,
-            [](TiffSpec& s) {
+            [](TiffRecipe& s) {
               s.alpha = EXTRASAMPLE_UNASSALPHA;
               s.planar = PLANARCONFIG_SEPARATE;
               s.tileSize = 16;
             }),
        PixelFormat::kRgb},
       {"grey with straight alpha",
-       with(grey(8), [](TiffSpec& s) { s.alpha = EXTRASAMPLE_UNASSALPHA; }), PixelFormat::kGrey},
+       with(grey(8), [](TiffRecipe& s) { s.alpha = EXTRASAMPLE_UNASSALPHA; }), PixelFormat::kGrey},
       {"grey with associated alpha",
-       with(grey(8), [](TiffSpec& s) { s.alpha = EXTRASAMPLE_ASSOCALPHA; }), PixelFormat::kGrey},
+       with(grey(8), [](TiffRecipe& s) { s.alpha = EXTRASAMPLE_ASSOCALPHA; }), PixelFormat::kGrey},
       // libtiff 4.5's RGBA interface misplaces grey-with-alpha pixels in the
       // partial tiles at the right edge; the samples' meaning is the judge.
       {"min-is-white with alpha, tiled",
        with(grey(8, PHOTOMETRIC_MINISWHITE),
-            [](TiffSpec& s) {
+            [](TiffRecipe& s) {
               s.alpha = EXTRASAMPLE_UNASSALPHA;
               s.tileSize = 16;
             }),
        PixelFormat::kGrey, true, false},
       // The RGBA interface drops the alpha of 16-bit grey; paper still shows through.
       {"grey 16-bit with alpha",
-       with(grey(16), [](TiffSpec& s) { s.alpha = EXTRASAMPLE_UNASSALPHA; }), PixelFormat::kGrey,
+       with(grey(16), [](TiffRecipe& s) { s.alpha = EXTRASAMPLE_UNASSALPHA; }), PixelFormat::kGrey,
        true, false},
       {"CMYK",
-       [](TiffSpec& s) {
+       [](TiffRecipe& s) {
          s.photometric = PHOTOMETRIC_SEPARATED;
          s.colourSamples = 4;
        },
        PixelFormat::kRgb},
       {"JPEG RGB",
        with(rgb,
-            [](TiffSpec& s) {
+            [](TiffRecipe& s) {
               s.compression = COMPRESSION_JPEG;
               s.rowsPerStrip = 16;
             }),
        PixelFormat::kRgb, false},
       {"JPEG YCbCr",
        with(rgb,
-            [](TiffSpec& s) {
+            [](TiffRecipe& s) {
               s.compression = COMPRESSION_JPEG;
               s.photometric = PHOTOMETRIC_YCBCR;
               s.rowsPerStrip = 16;
@@ -463,7 +465,7 @@ TEST(TiffReaderTest, ReadsEveryVariantLikeTheRgbaInterface) {
        PixelFormat::kRgb, false},
       {"JPEG grey tiled",
        with(grey(8),
-            [](TiffSpec& s) {
+            [](TiffRecipe& s) {
               s.compression = COMPRESSION_JPEG;
               s.tileSize = 16;
             }),
@@ -472,23 +474,23 @@ TEST(TiffReaderTest, ReadsEveryVariantLikeTheRgbaInterface) {
   TempFolder folder;
   for (const VariantCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TiffSpec spec;
-    c.set(spec);
+    TiffRecipe recipe;
+    c.set(recipe);
     const std::string path = folder.file("variant.tif");
-    writeTiff(path, spec);
+    writeTiff(path, recipe);
     const ReadResult got = readFile(path);
-    EXPECT_EQ(got.raster.info.width, int32_t(spec.width));
-    EXPECT_EQ(got.raster.info.height, int32_t(spec.height));
+    EXPECT_EQ(got.raster.info.width, int32_t(recipe.width));
+    EXPECT_EQ(got.raster.info.height, int32_t(recipe.height));
     EXPECT_EQ(got.raster.info.format, c.format);
     EXPECT_EQ(got.raster.info.orientation, 1);
     const Rgb pixels = expand(got.raster);
     if (c.exactMeaning) {
-      EXPECT_TRUE(pixels == meaning(spec)) << "pixels differ from the samples' meaning";
+      EXPECT_TRUE(pixels == meaning(recipe)) << "pixels differ from the samples' meaning";
     }
     if (c.likeRgbaInterface) {
-      EXPECT_TRUE(pixels == rgbaInterface(path, spec)) << "pixels differ from libtiff's";
+      EXPECT_TRUE(pixels == rgbaInterface(path, recipe)) << "pixels differ from libtiff's";
     }
-    const bool eightBitMap = spec.photometric == PHOTOMETRIC_PALETTE && spec.eightBitPalette;
+    const bool eightBitMap = recipe.photometric == PHOTOMETRIC_PALETTE && recipe.eightBitPalette;
     EXPECT_EQ(got.warnings.empty(), !eightBitMap) << got.warnings;
   }
 }
@@ -500,18 +502,18 @@ TEST(TiffReaderTest, ReportsTheOrientationTagWithoutApplyingIt) {
   for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
     for (uint16_t bits : {8, 16}) {  // row by row, and through the RGBA interface
       SCOPED_TRACE(std::to_string(orientation) + " at " + std::to_string(bits) + " bits");
-      TiffSpec spec;
-      spec.photometric = PHOTOMETRIC_RGB;
-      spec.colourSamples = 3;
-      spec.bits = bits;
-      spec.orientation = orientation;
-      spec.tileSize = orientation % 2 == 0 ? 16 : 0;
+      TiffRecipe recipe;
+      recipe.photometric = PHOTOMETRIC_RGB;
+      recipe.colourSamples = 3;
+      recipe.bits = bits;
+      recipe.orientation = orientation;
+      recipe.tileSize = orientation % 2 == 0 ? 16 : 0;
       const std::string path = folder.file("oriented.tif");
-      writeTiff(path, spec);
+      writeTiff(path, recipe);
       const ReadResult got = readFile(path);
       EXPECT_EQ(got.raster.info.orientation, orientation);
-      EXPECT_EQ(got.raster.info.width, int32_t(spec.width));
-      EXPECT_TRUE(expand(got.raster) == meaning(spec));
+      EXPECT_EQ(got.raster.info.width, int32_t(recipe.width));
+      EXPECT_TRUE(expand(got.raster) == meaning(recipe));
     }
   }
 }
@@ -576,26 +578,26 @@ TEST(TiffReaderTest, RefusesDamagedFiles) {
   TempFolder folder;
   for (const Codec& codec : codecs) {
     SCOPED_TRACE(codec.name);
-    TiffSpec spec;
-    spec.width = 120;
-    spec.height = 90;
-    spec.bits = codec.bits;
-    spec.photometric = codec.photometric;
-    spec.compression = codec.compression;
-    spec.rowsPerStrip = spec.height;
-    if (codec.compression == COMPRESSION_JPEG) spec.bits = 8;
-    spec.jpegTablesInStrips = true;  // the container below has no JPEGTables tag
-    writeTiff(folder.file("source.tif"), spec);
+    TiffRecipe recipe;
+    recipe.width = 120;
+    recipe.height = 90;
+    recipe.bits = codec.bits;
+    recipe.photometric = codec.photometric;
+    recipe.compression = codec.compression;
+    recipe.rowsPerStrip = recipe.height;
+    if (codec.compression == COMPRESSION_JPEG) recipe.bits = 8;
+    recipe.jpegTablesInStrips = true;  // the container below has no JPEGTables tag
+    writeTiff(folder.file("source.tif"), recipe);
     const std::string strip = rawStrip(folder.file("source.tif"));
     auto build = [&](const std::string& data, uint32_t claimed) {
-      return directoryFirstTiff(spec.width, spec.height, spec.bits, spec.photometric,
-                                spec.compression, data, claimed);
+      return directoryFirstTiff(recipe.width, recipe.height, recipe.bits, recipe.photometric,
+                                recipe.compression, data, claimed);
     };
     // The container itself is sound: the whole strip converts.
     folder.write("whole.tif", build(strip, uint32_t(strip.size())));
     const Rgb whole = expand(readFile(folder.file("whole.tif")).raster);
     if (codec.compression != COMPRESSION_JPEG) {
-      EXPECT_TRUE(whole == meaning(spec));
+      EXPECT_TRUE(whole == meaning(recipe));
     }
     const std::string half = strip.substr(0, strip.size() / 2);
     folder.write("cut-file.tif", build(half, uint32_t(strip.size())));
@@ -661,9 +663,9 @@ TEST(TiffReaderTest, RefusesTilesLargerThanAnyPicture) {
 // A tag libtiff does not know loses no pixels: a warning, and the picture.
 TEST(TiffReaderTest, UnknownTagIsOnlyAWarning) {
   TempFolder folder;
-  TiffSpec spec;
+  TiffRecipe recipe;
   const std::string path = folder.file("tagged.tif");
-  writeTiff(path, spec);
+  writeTiff(path, recipe);
   std::string bytes = testing::readFile(path);
   // Rename the last directory entry (Software is not written; the last
   // one is the highest tag) to a private number libtiff does not know.
@@ -680,7 +682,7 @@ TEST(TiffReaderTest, UnknownTagIsOnlyAWarning) {
   testing::writeFile(path, bytes);
   const ReadResult got = readFile(path);
   EXPECT_NE(got.warnings.find("65000"), std::string::npos) << got.warnings;
-  EXPECT_EQ(got.raster.info.width, int32_t(spec.width));
+  EXPECT_EQ(got.raster.info.width, int32_t(recipe.width));
 }
 
 int openDescriptors() {
@@ -718,9 +720,9 @@ TEST(TiffReaderTest, SinkExceptionsPassThrough) {
   };
   TempFolder folder;
   for (uint16_t bits : {8, 16}) {
-    TiffSpec spec;
-    spec.bits = bits;
-    writeTiff(folder.file("picture.tif"), spec);
+    TiffRecipe recipe;
+    recipe.bits = bits;
+    writeTiff(folder.file("picture.tif"), recipe);
     Refusing sink;
     EXPECT_THROW(readTiff(folder.file("picture.tif").c_str(), sink), std::logic_error);
     EXPECT_EQ(sink.rows, 3);
