@@ -22,9 +22,13 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
   std::error_code ignored;
   // A test may leave a folder without write permission behind; give it back.
+  // Only real folders: chmod through a link to a folder elsewhere (a
+  // spooler's links into /usr/lib/cups, say) would change that folder.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
        it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored)) chmod(it->path().c_str(), 0700);
+    if (it->symlink_status(ignored).type() == std::filesystem::file_type::directory) {
+      chmod(it->path().c_str(), 0700);
+    }
   }
   std::filesystem::remove_all(path_, ignored);
 }
