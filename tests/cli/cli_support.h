@@ -212,6 +212,29 @@ inline std::string joined(const std::vector<std::string>& args) {
   return s;
 }
 
+// Compares two byte strings and names the first difference, so that a large
+// stream that goes wrong does not flood the log.
+inline ::testing::AssertionResult sameBytes(const std::string& actual,
+                                            const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  size_t i = 0;
+  while (i < actual.size() && i < expected.size() && actual[i] == expected[i]) ++i;
+  auto hex = [](const std::string& s, size_t from) {
+    std::string h;
+    char b[4];
+    for (size_t k = from; k < s.size() && k < from + 24; ++k) {
+      std::snprintf(b, sizeof b, "%02X ", static_cast<uint8_t>(s[k]));
+      h += b;
+    }
+    return h;
+  };
+  size_t from = i < 8 ? 0 : i - 8;
+  return ::testing::AssertionFailure()
+         << "sizes " << actual.size() << " and " << expected.size() << ", first difference at "
+         << i << "\n  actual   from " << from << ": " << hex(actual, from)
+         << "\n  expected from " << from << ": " << hex(expected, from);
+}
+
 // A readable account of a run for assertion messages.
 inline std::string describe(const Outcome& o) {
   std::string s = "exit " + std::to_string(o.result.exitCode);
