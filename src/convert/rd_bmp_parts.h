@@ -15,8 +15,6 @@
 // cannot read.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 

@@ -8,8 +8,8 @@
 // is full intensity, whatever its width: a field of more than 8 bits as
 // value * 255 / (2^n - 1), rounded; a narrower one by repeating its bits from
 // the top (5 bits abcde become abcdeabc), which is within 1 of the rounded
-// quotient, equal to it up to 4 bits, and what common decoders and the BMP
-// Suite renderings of 5-5-5 and 5-6-5 pictures show.
+// quotient, equal to it up to 4 bits, and what the usual decoders show for
+// 5-5-5 and 5-6-5 pictures.
 // 24-bit pixels without masks are the bytes B, G, R. An alpha field, where the
 // file has one, is composited over white paper:
 // out = (c * a + 255 * (255 - a) + 127) / 255.
