@@ -10,6 +10,7 @@
 // starts out holding the Knuth thresholds and is never cleared.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace kantero {
@@ -80,8 +81,12 @@ struct State {
 
 extern State state;
 
-// The active dither matrix, row-major 8 x 8; starts with the Knuth values.
-extern int16_t ditherMatrix[64];
+// An 8 x 8 threshold matrix, row-major: the threshold of matrix row r and
+// column c is entry 8r + c.
+using DitherMatrix = std::array<int16_t, 64>;
+
+// The active dither matrix; starts with the Knuth values.
+extern DitherMatrix ditherMatrix;
 
 // Sets the whole state area to zero, then ditherPattern = 1, densityTable = 3
 // and offsetX = -1. The active dither matrix is left as it is.

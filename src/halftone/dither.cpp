@@ -7,7 +7,7 @@
 namespace kantero {
 
 // Knuth's dot-diffusion class matrix, used as a plain threshold matrix.
-const int16_t kKnuthMatrix[64] = {
+constexpr DitherMatrix kKnuthMatrix = {
     34, 48, 40, 32, 29, 15, 23, 31,  //
     42, 58, 56, 53, 21, 5,  7,  10,  //
     50, 62, 61, 45, 13, 1,  2,  18,  //
@@ -19,7 +19,7 @@ const int16_t kKnuthMatrix[64] = {
 };
 
 // Four 4 x 4 clockwise spirals, quarters offset by 0, 2, 3 and 1.
-const int16_t kSpiralMatrix[64] = {
+constexpr DitherMatrix kSpiralMatrix = {
     24, 28, 32, 36, 26, 30, 34, 38,  //
     20, 0,  4,  40, 22, 2,  6,  42,  //
     16, 12, 8,  44, 18, 14, 10, 46,  //
@@ -31,7 +31,7 @@ const int16_t kSpiralMatrix[64] = {
 };
 
 // The recursive 8 x 8 Bayer index matrix.
-const int16_t kBayerMatrix[64] = {
+constexpr DitherMatrix kBayerMatrix = {
     0,  32, 8,  40, 2,  34, 10, 42,  //
     48, 16, 56, 24, 50, 18, 58, 26,  //
     12, 44, 4,  36, 14, 46, 6,  38,  //
@@ -42,20 +42,9 @@ const int16_t kBayerMatrix[64] = {
     63, 31, 55, 23, 61, 29, 53, 21,
 };
 
-int16_t ditherMatrix[64] = {
-    34, 48, 40, 32, 29, 15, 23, 31,  //
-    42, 58, 56, 53, 21, 5,  7,  10,  //
-    50, 62, 61, 45, 13, 1,  2,  18,  //
-    38, 46, 54, 37, 25, 17, 9,  26,  //
-    28, 14, 22, 30, 35, 49, 41, 33,  //
-    20, 4,  6,  11, 43, 59, 57, 52,  //
-    12, 0,  3,  19, 51, 63, 60, 44,  //
-    24, 16, 8,  27, 39, 47, 55, 36,
-};
+DitherMatrix ditherMatrix = kKnuthMatrix;
 
-void useDitherMatrix(const int16_t (&matrix)[64]) {
-  std::memcpy(ditherMatrix, matrix, sizeof ditherMatrix);
-}
+void useDitherMatrix(const DitherMatrix& matrix) { ditherMatrix = matrix; }
 
 namespace {
 
@@ -80,7 +69,7 @@ inline uint8_t gatherHighBits(uint64_t v) {
 // byte is set exactly when t >= L. The active matrix only ever holds 0..63:
 // the built-in ones do, and the dither file loader refuses anything else.
 void ditherOrdered(int16_t row, int width) {
-  const int16_t* matrixRow = ditherMatrix + 8 * (row & 7);
+  const int16_t* matrixRow = ditherMatrix.data() + 8 * (row & 7);
   uint64_t thresholds = 0;
   for (int c = 0; c < 8; ++c) {
     thresholds |= static_cast<uint64_t>(matrixRow[c] | 0x80) << (8 * c);

@@ -9,15 +9,17 @@
 
 #include <cstdint>
 
+#include "common/state.h"
+
 namespace kantero {
 
 // The built-in matrices, row-major; each holds 0..63 once.
-extern const int16_t kKnuthMatrix[64];
-extern const int16_t kSpiralMatrix[64];
-extern const int16_t kBayerMatrix[64];
+extern const DitherMatrix kKnuthMatrix;
+extern const DitherMatrix kSpiralMatrix;
+extern const DitherMatrix kBayerMatrix;
 
 // Copies one built-in matrix over the active ditherMatrix.
-void useDitherMatrix(const int16_t (&matrix)[64]);
+void useDitherMatrix(const DitherMatrix& matrix);
 
 // Halftones state.levelLine[0 .. printWidth-1] into state.dotRow, dot x
 // being bit 0x80 >> (x % 8) of byte x / 8, a set bit an ink dot.

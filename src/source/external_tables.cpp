@@ -24,7 +24,7 @@ void loadNumbers(const char* extension, int16_t* table, int count, int32_t highe
 }  // namespace
 
 void loadDitherFile() {
-  loadNumbers(".dth", ditherMatrix, 64, 63, MessageId::kDitherOpen, MessageId::kDitherBad);
+  loadNumbers(".dth", ditherMatrix.data(), 64, 63, MessageId::kDitherOpen, MessageId::kDitherBad);
 }
 
 void loadDensityFile() {

@@ -153,7 +153,8 @@ struct Reference {
 
 TEST_F(DitherTest, EveryMethodMatchesThePlainRulesOnRandomPictures) {
   std::mt19937 random(2024);
-  const int16_t* matrices[] = {kKnuthMatrix, kKnuthMatrix, kSpiralMatrix, kBayerMatrix, nullptr};
+  const int16_t* matrices[] = {kKnuthMatrix.data(), kKnuthMatrix.data(), kSpiralMatrix.data(),
+                               kBayerMatrix.data(), nullptr};
   for (int16_t method = 0; method <= 4; ++method) {
     for (int width : {1, 7, 8, 9, 333, 2500}) {
       SetUp();
@@ -161,7 +162,7 @@ TEST_F(DitherTest, EveryMethodMatchesThePlainRulesOnRandomPictures) {
       int16_t external[64];
       for (int16_t& t : external) t = static_cast<int16_t>(random() % 64);
       const int16_t* matrix = method == 0 ? external : matrices[method];
-      if (matrix != nullptr) std::memcpy(ditherMatrix, matrix, sizeof ditherMatrix);
+      if (matrix != nullptr) std::memcpy(ditherMatrix.data(), matrix, sizeof ditherMatrix);
       state.run.printWidth = static_cast<int16_t>(width);
       Reference reference;
       for (int16_t row = 0; row < 40; ++row) {
@@ -171,7 +172,7 @@ TEST_F(DitherTest, EveryMethodMatchesThePlainRulesOnRandomPictures) {
           state.levelLine[x] = static_cast<uint8_t>(
               kind == 0 ? (x * 64 / width) : kind == 1 ? (random() % 2) * 64 : random() % 65);
         }
-        reference.run(row, width, state.levelLine, method, ditherMatrix);
+        reference.run(row, width, state.levelLine, method, ditherMatrix.data());
         halftoneRow(row);
         for (int x = 0; x < width; ++x) {
           ASSERT_EQ(dotAt(x), reference.dots[x])
