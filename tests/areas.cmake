@@ -30,3 +30,6 @@ foreach(source ${cli_tests})
   get_filename_component(stem ${source} NAME_WE)
   add_dependencies(cli_${stem} kantero)
 endforeach()
+# Printing through the converters runs kantero and the six programs.
+add_dependencies(convert_prints_through_converter_test kantero jpg_zuno tif_zuno bmp_zuno
+  gif_zuno mag_zuno pi_zuno)

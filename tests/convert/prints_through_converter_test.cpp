@@ -1,0 +1,102 @@
+// kantero printing a picture of each converter format, end to end: the run
+// through the converter gives exactly the stream that printing the KNP
+// picture the converter writes gives, the private temporary folder is gone
+// afterwards, and the colour formula reaches the converter.
+#include <dirent.h>
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace kantero::testing {
+namespace {
+
+struct Sample {
+  const char* format;
+  const char* path;  // below tests/samples
+  const char* name;  // as the user names it: the extension tells the format
+  const char* converter;
+};
+
+const Sample kSamples[] = {
+    {"jpeg", "jpeg/libjpeg-turbo/testorig.jpg", "photo.jpg", "JPG_ZUNO.EXE"},
+    {"tiff", "tiff/libtiff/palette-1c-8b.tiff", "scan.TIF", "TIF_ZUNO.EXE"},
+    {"bmp", "bmp/bmpsuite/g/rgb24.bmp", "paint.Bmp", "BMP_ZUNO.EXE"},
+    {"gif", "gif/giflib/fire.gif", "anim.gif", "GIF_ZUNO.EXE"},
+    {"mag", "mag/pc98src_lsp_MOYO.MAG", "moyo.mag", "MAG_ZUNO.EXE"},
+    {"pi", "pi/synth_xv_16c_101x37.pi", "tiny.PI", "PI_ZUNO.EXE"},
+};
+
+class PrintsThroughConverter : public ::testing::TestWithParam<Sample> {
+ protected:
+  TempFolder folder;
+
+  RunResult print(const std::string& picture, const std::string& stream,
+                  const std::vector<std::string>& options) {
+    RunOptions run;
+    run.workingFolder = folder.path();
+    run.environment["KANTERO_PRINTER"] = folder.file(stream);
+    run.environment["TMP"] = folder.path();
+    run.environment["LC_ALL"] = "C.UTF-8";
+    std::vector<std::string> arguments = options;
+    arguments.push_back(picture);
+    return runProgram(binFolder() + "/kantero", arguments, run);
+  }
+
+  // Entries of the test's folder that a run left behind as its private
+  // temporary folder.
+  int leftoverTempFolders() {
+    int count = 0;
+    DIR* dir = opendir(folder.path().c_str());
+    while (dirent* e = readdir(dir)) count += std::string(e->d_name).rfind("kantero-", 0) == 0;
+    closedir(dir);
+    return count;
+  }
+};
+
+TEST_P(PrintsThroughConverter, SameStreamAsItsKnpPictureAndNoTemporaryFolderLeft) {
+  const Sample& s = GetParam();
+  folder.write(s.name, readFile(samplesFolder() + "/" + s.path));
+
+  for (const char* colour : {"-s0", "-s1"}) {
+    SCOPED_TRACE(colour);
+    RunResult viaConverter = print(s.name, "converted.prn", {"-d4", colour});
+    ASSERT_EQ(viaConverter.exitCode, 0) << viaConverter.out << viaConverter.err;
+    EXPECT_NE(viaConverter.out.find("印刷は終了しました。\n"), std::string::npos);
+    EXPECT_EQ(leftoverTempFolders(), 0);
+
+    RunOptions convert;
+    convert.workingFolder = folder.path();
+    convert.environment["KANTERO_COLOURSPACE"] = std::string(colour + 2);
+    RunResult converted =
+        runProgram(binFolder() + "/" + s.converter, {"KANTERO", s.name, "direct.knp"}, convert);
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    RunResult direct = print("direct.knp", "direct.prn", {"-d4", colour});
+    ASSERT_EQ(direct.exitCode, 0) << direct.out;
+
+    std::string stream = folder.read("converted.prn");
+    EXPECT_GT(stream.size(), 5u);
+    EXPECT_EQ(stream.substr(0, 2), "\x1B\x40");
+    EXPECT_EQ(stream.substr(stream.size() - 3), "\x1B\x19\x52");
+    EXPECT_TRUE(stream == folder.read("direct.prn")) << "the converter path printed another page";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFormat, PrintsThroughConverter, ::testing::ValuesIn(kSamples),
+                         [](const auto& p) { return std::string(p.param.format); });
+
+// A colour picture prints differently under the two grey formulas, also
+// when it goes through a converter: the formula reaches it.
+TEST_P(PrintsThroughConverter, NtscAndHsvDifferForColourPictures) {
+  const Sample& s = GetParam();
+  folder.write(s.name, readFile(samplesFolder() + "/" + s.path));
+  ASSERT_EQ(print(s.name, "ntsc.prn", {"-d3", "-s0"}).exitCode, 0);
+  ASSERT_EQ(print(s.name, "hsv.prn", {"-d3", "-s1"}).exitCode, 0);
+  EXPECT_FALSE(folder.read("ntsc.prn") == folder.read("hsv.prn"))
+      << "-s0 and -s1 printed the same page";
+}
+
+}  // namespace
+}  // namespace kantero::testing
