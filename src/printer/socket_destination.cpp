@@ -1,7 +1,11 @@
 // A network printer that takes the raw byte stream over TCP (AppSocket,
 // port 9100 unless another is given).
+#include <linux/sockios.h>
 #include <netdb.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,14 +62,58 @@ class SocketDestination final : public Destination {
     return count - done;
   }
 
+  // Tells the printer that the job is over (the sending side is shut),
+  // then waits for it to close its side: a page small enough to fit into
+  // the network buffers leaves every send successful even when the printer
+  // goes away before reading it, and only the close tells. A printer that
+  // still holds the connection after kCloseWaitMilliseconds is taken to
+  // have the page.
   bool finishPage() override {
-    bool ok = shutdown(fd_, SHUT_WR) == 0;
+    bool ok = shutdown(fd_, SHUT_WR) == 0 && printerClosedInOrder();
     ok = close(fd_) == 0 && ok;
     fd_ = -1;
     return ok;
   }
 
  private:
+  static constexpr int kCloseWaitMilliseconds = 10000;
+
+  // False when the connection was reset: the printer closed it with bytes
+  // unread, or bytes came after it had closed. True when it closed in
+  // order and took everything, and when it did not close in time.
+  bool printerClosedInOrder() {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    bool closed = false;
+    for (;;) {
+      timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      long left = kCloseWaitMilliseconds -
+                  ((now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L);
+      if (left <= 0) return true;
+      if (closed) {
+        // The printer's close has come; every byte of ours must also have
+        // been acknowledged, or the rest is refused with a reset.
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+          return false;
+        }
+        int unacknowledged = 0;
+        if (ioctl(fd_, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0) return true;
+        poll(nullptr, 0, 5);
+        continue;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      int ready = poll(&p, 1, static_cast<int>(left));
+      if (ready <= 0) continue;
+      char discard[4096];  // a printer may report its status; it is not read
+      ssize_t n = recv(fd_, discard, sizeof discard, 0);
+      if (n == 0) closed = true;
+      if (n < 0 && errno != EINTR && errno != EAGAIN) return false;
+    }
+  }
+
   // Splits "HOST", "HOST:PORT", "[V6ADDRESS]" or "[V6ADDRESS]:PORT" (a
   // trailing "/" allowed, as in socket://printer/) into host_ and port_.
   bool splitHostAndPort() {
