@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,15 +29,17 @@ namespace kantero::testing {
 class ByteListener {
  public:
   // family AF_INET (127.0.0.1) or AF_INET6 (::1). hangUpAfter > 0: close
-  // each connection once that many bytes have come. Throws when the
+  // each connection once that many bytes have been read, with the rest
+  // unread, so that the connection is reset. hangUpOnceQueued > 0: before
+  // closing, wait until that many more bytes have come and lie unread (the
+  // sender has written its whole page); otherwise the window is kept small,
+  // so that the sender is still in the middle of the page. Throws when the
   // address cannot be bound (no IPv6 here, for example).
-  explicit ByteListener(int family = AF_INET, size_t hangUpAfter = 0)
-      : hangUpAfter_(hangUpAfter) {
+  explicit ByteListener(int family = AF_INET, size_t hangUpAfter = 0, size_t hangUpOnceQueued = 0)
+      : hangUpAfter_(hangUpAfter), hangUpOnceQueued_(hangUpOnceQueued) {
     fd_ = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) throw std::runtime_error("socket failed");
-    if (hangUpAfter_ > 0) {
-      // A small window, so that the sender is still in the middle of the
-      // page when the connection goes away.
+    if (hangUpAfter_ > 0 && hangUpOnceQueued_ == 0) {
       int size = 4096;
       setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     }
@@ -98,6 +101,17 @@ class ByteListener {
     return false;
   }
 
+  void waitUntilQueued(int connection) {
+    for (int waited = 0; hangUpOnceQueued_ > 0 && waited < 2000 && !stop_; ++waited) {
+      int queued = 0;
+      if (ioctl(connection, FIONREAD, &queued) != 0 ||
+          static_cast<size_t>(queued) >= hangUpOnceQueued_) {
+        return;
+      }
+      poll(nullptr, 0, 10);
+    }
+  }
+
   void serve() {
     while (readable(fd_)) {
       int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -110,7 +124,10 @@ class ByteListener {
         ssize_t n = recv(connection, buffer, want, 0);
         if (n <= 0) break;
         data.append(buffer, static_cast<size_t>(n));
-        if (hangUpAfter_ > 0 && data.size() >= hangUpAfter_) break;
+        if (hangUpAfter_ > 0 && data.size() >= hangUpAfter_) {
+          waitUntilQueued(connection);
+          break;
+        }
       }
       // Unread bytes make this close reset the connection, as a printer
       // that is switched off would.
@@ -122,6 +139,7 @@ class ByteListener {
   }
 
   size_t hangUpAfter_;
+  size_t hangUpOnceQueued_;
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};

@@ -10,8 +10,7 @@
 #include <memory>
 #include <string>
 
-#include <gtest/gtest.h>
-
+#include "gtest/gtest.h"
 #include "printer/byte_listener.h"
 #include "printer/print_jobs.h"
 #include "printer/running_program.h"
@@ -26,7 +25,8 @@ bool endsWith(const std::string& text, const std::string& end) {
 }
 
 // Prints the job to the URI and returns what the listener received.
-std::string printThroughSocket(const PrintJob& job, ByteListener& listener, const std::string& uri) {
+std::string printThroughSocket(const PrintJob& job, ByteListener& listener,
+                               const std::string& uri) {
   TempFolder folder;
   preparePictureFolder(folder);
   RunResult r = runProgram(kanteroProgram(), job.arguments, printerOptions(uri, folder));
@@ -65,8 +65,8 @@ TEST(SocketDestination, PrinterOnIpv6LoopbackGetsTheSameBytes) {
     GTEST_SKIP() << "no IPv6 loopback here";
   }
   const PrintJob& job = printJobs()[1];
-  std::string received = printThroughSocket(
-      job, *listener, "socket://[::1]:" + std::to_string(listener->port()));
+  std::string received =
+      printThroughSocket(job, *listener, "socket://[::1]:" + std::to_string(listener->port()));
   EXPECT_TRUE(received == fileDestinationBytes(job));
 }
 
@@ -97,32 +97,52 @@ TEST(SocketDestination, RefusedConnectionWaitsWithThePromptUntilBreak) {
   EXPECT_TRUE(endsWith(r.out, kPrompt)) << r.out;
 }
 
-// The printer hangs up after the first bytes: a block is not taken, the run
-// ends with exit code 9, and SIGPIPE does not kill the process.
+// The printer hangs up after the first bytes: the page did not reach it, so
+// the run ends with exit code 9 (and SIGPIPE does not kill the process).
+// That holds for a page so small that it fits into the network buffers at
+// once, where no write fails and only the way the printer closes tells.
 TEST(SocketDestination, PrinterHangingUpMidPageIsABlockNotTaken) {
-  const PrintJob& job = printJobs()[0];
-  std::string reference = fileDestinationBytes(job);
-  ByteListener listener(AF_INET, 3000);
-  TempFolder folder;
-  RunResult r = runProgram(kanteroProgram(), job.arguments,
-                           printerOptions("socket://127.0.0.1:" + std::to_string(listener.port()),
-                                          folder));
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 9) << r.out << r.err;
-  EXPECT_TRUE(endsWith(r.out, kPromptBlank + kNotAll)) << r.out;
-  ASSERT_TRUE(listener.waitForConnections(1));
-  std::string received = listener.received()[0];
-  EXPECT_EQ(received.size(), 3000u);
-  EXPECT_TRUE(reference.compare(0, received.size(), received) == 0);
+  struct Case {
+    PrintJob job;
+    bool wholePageWritten;  // the printer hangs up only once all is sent
+  };
+  const Case cases[] = {
+      {printJobs()[0], false},
+      {{"small KNP page", {"-x200", "-y150", "PICTURE.KNP"}}, true},
+  };
+  for (const Case& c : cases) {
+    const PrintJob& job = c.job;
+    SCOPED_TRACE(job.name);
+    std::string reference = fileDestinationBytes(job);
+    ASSERT_GT(reference.size(), 3000u);
+    ByteListener listener(AF_INET, 3000, c.wholePageWritten ? reference.size() - 3000 : 0);
+    TempFolder folder;
+    preparePictureFolder(folder);
+    RunResult r =
+        runProgram(kanteroProgram(), job.arguments,
+                   printerOptions("socket://127.0.0.1:" + std::to_string(listener.port()), folder));
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 9) << r.out << r.err;
+    EXPECT_TRUE(endsWith(r.out, kNotAll)) << r.out;
+    ASSERT_TRUE(listener.waitForConnections(1));
+    std::string received = listener.received()[0];
+    EXPECT_EQ(received.size(), 3000u);
+    EXPECT_TRUE(reference.compare(0, received.size(), received) == 0);
+  }
 }
 
 // Addresses that can never reach a printer end the run at once as an
 // unusable printer.
 TEST(SocketDestination, AddressThatCannotWorkIsAnUnusablePrinter) {
   const char* const uris[] = {
-      "socket://",           "socket://:9100",         "socket://127.0.0.1:",
-      "socket://[::1",       "socket://[::1]9100",     "socket://127.0.0.1:no-such-service",
-      "socket://no-such-host.invalid", "socket://no-such-host.invalid:9100",
+      "socket://",
+      "socket://:9100",
+      "socket://127.0.0.1:",
+      "socket://[::1",
+      "socket://[::1]9100",
+      "socket://127.0.0.1:no-such-service",
+      "socket://no-such-host.invalid",
+      "socket://no-such-host.invalid:9100",
   };
   for (const char* uri : uris) {
     SCOPED_TRACE(uri);
@@ -139,8 +159,8 @@ TEST(SocketDestination, AddressThatCannotWorkIsAnUnusablePrinter) {
       }
     }
     TempFolder folder;
-    RunResult r = runProgram(kanteroProgram(), printJobs()[0].arguments,
-                             printerOptions(uri, folder, 20));
+    RunResult r =
+        runProgram(kanteroProgram(), printJobs()[0].arguments, printerOptions(uri, folder, 20));
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
     EXPECT_TRUE(endsWith(r.out, kPrompt + kPromptBlank + kUnusable)) << r.out;
