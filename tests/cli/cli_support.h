@@ -174,6 +174,10 @@ class Job {
 
   std::string program = kanteroProgram();
   double timeLimitSeconds = 60;
+  // When set, the printer file cannot grow beyond this many bytes: the write
+  // that would pass it fails (SIGXFSZ ignored, so it fails with EFBIG), as a
+  // printer that stops taking bytes.
+  std::optional<long> printerByteLimit;
 
   Outcome run(const std::vector<std::string>& arguments) const {
     unlink(printerPath().c_str());
@@ -185,7 +189,16 @@ class Job {
     options.environment["TMP"] = tmpFolder();
     for (const auto& [name, value] : environment_) options.environment[name] = value;
     Outcome outcome;
-    outcome.result = kantero::testing::runProgram(program, arguments, options);
+    if (printerByteLimit) {
+      std::vector<std::string> wrapped = {
+          "-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(*printerByteLimit) +
+                    " -- \"$0\" \"$@\"",
+          program};
+      wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+      outcome.result = kantero::testing::runProgram("/bin/sh", wrapped, options);
+    } else {
+      outcome.result = kantero::testing::runProgram(program, arguments, options);
+    }
     outcome.printerCreated = access(printerPath().c_str(), F_OK) == 0;
     if (outcome.printerCreated) outcome.printer = kantero::testing::readFile(printerPath());
     return outcome;
