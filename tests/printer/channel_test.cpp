@@ -7,6 +7,8 @@
 // output to a file and logs every call the channel makes on its destination
 // to another, written straight to the descriptor so that nothing is lost when
 // the process ends; the parent then reads both.
+#include "printer/channel.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,11 +18,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "common/messages.h"
 #include "common/state.h"
-#include "printer/channel.h"
+#include "gtest/gtest.h"
 #include "printer/memory_destination.h"
 #include "support/temp_folder.h"
 
@@ -192,8 +192,8 @@ TEST_F(ChannelTest, InitialisationStatusTwoRefusesThePrinter) {
     int status;
     bool refused;
   };
-  for (Case c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{3, false},
-                 Case{0x90, false}}) {
+  for (Case c :
+       {Case{0, false}, Case{1, false}, Case{2, true}, Case{3, false}, Case{0x90, false}}) {
     SCOPED_TRACE("status " + std::to_string(c.status));
     Faults faults;
     faults.initialiseStatus = c.status;
@@ -203,8 +203,7 @@ TEST_F(ChannelTest, InitialisationStatusTwoRefusesThePrinter) {
       EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise"}));
     } else {
       EXPECT_EQ(o.out, kPrompt + kBlank);
-      EXPECT_EQ(o.calls,
-                (std::vector<std::string>{"attempt", "initialise", blockLine(kReset, 2)}));
+      EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", blockLine(kReset, 2)}));
     }
   }
 }
@@ -239,9 +238,9 @@ TEST_F(ChannelTest, BlockNotTakenWholeEndsTheRun) {
     int taken;
   };
   const Case cases[] = {
-      {"reset, none taken", 0, &kReset, 0},  {"reset, 1 byte short", 0, &kReset, 1},
-      {"data, none taken", 1, &data, 0},     {"data, 1 byte short", 1, &data, 320},
-      {"eject, none taken", 2, &kEject, 0},  {"eject, 1 byte short", 2, &kEject, 2},
+      {"reset, none taken", 0, &kReset, 0}, {"reset, 1 byte short", 0, &kReset, 1},
+      {"data, none taken", 1, &data, 0},    {"data, 1 byte short", 1, &data, 320},
+      {"eject, none taken", 2, &kEject, 0}, {"eject, 1 byte short", 2, &kEject, 2},
   };
   const std::vector<std::string> sent = {blockLine(kReset, 2), blockLine(data, 321)};
   for (const Case& c : cases) {

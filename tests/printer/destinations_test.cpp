@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "gtest/gtest.h"
 #include "printer/print_jobs.h"
 #include "printer/running_program.h"
 #include "support/process.h"
@@ -90,8 +89,8 @@ TEST(FileDestination, FileIsCreatedOrTruncatedAndGetsExactlyThePage) {
       TempFolder folder;
       preparePictureFolder(folder);
       if (c.existed) folder.write("printer.out", c.before);
-      RunResult r =
-          runProgram(kanteroProgram(), job.arguments, printerOptions(folder.file("printer.out"), folder));
+      RunResult r = runProgram(kanteroProgram(), job.arguments,
+                               printerOptions(folder.file("printer.out"), folder));
       EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
       EXPECT_EQ(count(r.out, kPrompt), 1u);
       EXPECT_NE(r.out.find(kPrompt + kPromptBlank), std::string::npos) << r.out;
@@ -147,7 +146,8 @@ TEST(FileDestination, FileWithoutWritePermissionIsAnUnusablePrinter) {
   }
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    RunResult r = runProgram(kanteroProgram(), gridJob().arguments, printerOptions(path, folder, 20));
+    RunResult r =
+        runProgram(kanteroProgram(), gridJob().arguments, printerOptions(path, folder, 20));
     EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
     EXPECT_TRUE(endsWith(r.out, kPromptBlank + kUnusable)) << r.out;
   }
@@ -214,7 +214,8 @@ TEST(DeviceDestination, DevFullRefusesTheReset) {
     SCOPED_TRACE(job.name);
     TempFolder folder;
     preparePictureFolder(folder);
-    RunResult r = runProgram(kanteroProgram(), job.arguments, printerOptions("/dev/full", folder, 20));
+    RunResult r =
+        runProgram(kanteroProgram(), job.arguments, printerOptions("/dev/full", folder, 20));
     EXPECT_EQ(r.exitCode, 9) << r.out << r.err;
     EXPECT_EQ(r.signal, 0);
     EXPECT_TRUE(endsWith(r.out, kPrompt + kPromptBlank + kNotAll)) << r.out;

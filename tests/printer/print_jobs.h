@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "gtest/gtest.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
