@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "printer/byte_listener.h"
 #include "printer/print_jobs.h"
 #include "printer/running_program.h"
 #include "support/process.h"
@@ -125,6 +126,34 @@ TEST(FileDestination, PathThatCannotBeOpenedIsAnUnusablePrinter) {
   }
   EXPECT_FALSE(folder.exists("no-such-folder"));
   EXPECT_EQ(folder.read("plain-file"), "");
+}
+
+// A run that ends early (here a KNP picture cut off after 60 of its 100
+// rows) leaves in a file every block it sent before the failure, as a
+// printer that takes each block at once receives them: the rows printed so
+// far, and no page eject.
+TEST(FileDestination, RunEndingEarlyLeavesEveryBlockSentBeforeTheFailure) {
+  TempFolder folder;
+  std::string picture = knpGreyPicture(1000, 100);
+  folder.write("CUT.KNP", picture.substr(0, 12 + 1000 * 60));
+  const std::vector<std::string> arguments = {"-x800", "-y600", "CUT.KNP"};
+
+  ByteListener printer;
+  RunResult bySocket =
+      runProgram(kanteroProgram(), arguments,
+                 printerOptions("socket://127.0.0.1:" + std::to_string(printer.port()), folder));
+  EXPECT_EQ(bySocket.exitCode, 3) << bySocket.out << bySocket.err;
+  ASSERT_TRUE(printer.waitForConnections(1));
+  std::string sent = printer.received()[0];
+
+  RunResult byFile =
+      runProgram(kanteroProgram(), arguments, printerOptions(folder.file("printer.out"), folder));
+  EXPECT_EQ(byFile.exitCode, 3) << byFile.out << byFile.err;
+  std::string written = folder.read("printer.out");
+  EXPECT_GT(written.size(), 1000u) << "rows were printed before the picture ended";
+  EXPECT_EQ(written.size(), sent.size());
+  EXPECT_TRUE(written == sent);
+  EXPECT_FALSE(endsWith(written, "\x1b\x19\x52"));
 }
 
 // Permission checks do not hold for root, so this runs only as another user.
