@@ -7,7 +7,14 @@ namespace {
 constexpr int kMaxCleanups = 4;
 void (*cleanups[kMaxCleanups])() = {};
 int cleanupCount = 0;
+#ifdef KANTERO_FUZZING
+void (*runEndHook)(int) = nullptr;
+#endif
 }  // namespace
+
+#ifdef KANTERO_FUZZING
+void setRunEndHook(void (*hook)(int exitCode)) { runEndHook = hook; }
+#endif
 
 void addCleanup(void (*cleanup)()) {
   if (cleanupCount < kMaxCleanups) cleanups[cleanupCount++] = cleanup;
@@ -16,6 +23,12 @@ void addCleanup(void (*cleanup)()) {
 void endRun(int exitCode) {
   flushMessages();
   for (int i = 0; i < cleanupCount; ++i) cleanups[i]();
+#ifdef KANTERO_FUZZING
+  if (runEndHook != nullptr) {
+    runEndHook(exitCode);
+    std::abort();  // a hook that returns would break [[noreturn]]
+  }
+#endif
   std::exit(exitCode);
 }
 

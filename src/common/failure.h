@@ -37,4 +37,12 @@ enum ExitCode : int {
 // folder. At most four.
 void addCleanup(void (*cleanup)());
 
+#ifdef KANTERO_FUZZING
+// Fuzz builds only, so that one process can try input after input: once
+// set, endRun calls hook(exitCode) after its cleanups in place of ending
+// the process. The hook must not return; it throws, and the fuzz target
+// catches what it throws. nullptr restores the normal end.
+void setRunEndHook(void (*hook)(int exitCode));
+#endif
+
 }  // namespace kantero
