@@ -33,3 +33,8 @@ endforeach()
 # Printing through the converters runs kantero and the six programs.
 add_dependencies(convert_prints_through_converter_test kantero jpg_zuno tif_zuno bmp_zuno
   gif_zuno mag_zuno pi_zuno)
+# The inputs the fuzzers found (tests/fuzz/regressions), replayed through
+# the built programs.
+kantero_test_area(fuzz_regressions)
+add_dependencies(fuzz_regressions_replay_test kantero kantero-view jpg_zuno tif_zuno bmp_zuno
+  gif_zuno mag_zuno pi_zuno)

@@ -1,0 +1,145 @@
+// libFuzzer target: one converter's decoding, from the picture file to the
+// KNP picture file it would write. The build makes it once per reader,
+// naming it in READER (readBmp, readGif, readJpeg, readMag, readPi,
+// readTiff).
+//
+// Input: the bytes of a picture file. The reader reads it through a memory
+// file (/proc/self/fd/N, since readers take a path) and hands its raster
+// along the chain every converter runs (converter_main.cpp):
+//
+//   reader -> GreyStage -> OrientStage -> ReduceStage -> KnpWriter
+//
+// with the writer's output in a second memory file. Each input must either
+// be refused with a ConvertError (or std::bad_alloc, which the converter
+// reports as lack of memory), or give a complete KNP picture file whose
+// length matches its header. A std::logic_error (a std::out_of_range from a
+// vector, for example) is a fault of the code, never of the input.
+//
+// One stage of the harness's own stands in front of the chain: a picture of
+// more than kPixelBudget pixels is refused when its raster begins, so that
+// the fuzzer spends its time on the many small pictures it can make rather
+// than on decoding one large one. Readers still see and check every header.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "convert/grey_stage.h"
+#include "convert/knp_writer.h"
+#include "convert/orient.h"
+#include "convert/raster.h"
+#include "convert/reduce.h"
+
+namespace {
+
+using namespace kantero::convert;
+
+constexpr int64_t kPixelBudget = int64_t{1} << 22;
+
+#define FUZZ_CHECK(condition)                                                           \
+  do {                                                                                  \
+    if (!(condition)) {                                                                 \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+      std::abort();                                                                     \
+    }                                                                                   \
+  } while (0)
+
+class BudgetStage : public RasterSink {
+ public:
+  explicit BudgetStage(RasterSink& next) : next_(next) {}
+  void begin(const RasterInfo& info) override {
+    if (static_cast<int64_t>(info.width) * info.height > kPixelBudget) {
+      throw ConvertError("larger than the fuzzing budget");
+    }
+    next_.begin(info);
+  }
+  void row(const uint8_t* pixels) override { next_.row(pixels); }
+  void end() override { next_.end(); }
+
+ private:
+  RasterSink& next_;
+};
+
+int input = -1;
+int output = -1;
+std::string inputPath;
+std::string outputPath;
+
+int memoryFile(const char* name) {
+  int fd = memfd_create(name, MFD_CLOEXEC);
+  FUZZ_CHECK(fd >= 0);
+  return fd;
+}
+
+void replace(int fd, const uint8_t* data, size_t size) {
+  FUZZ_CHECK(ftruncate(fd, 0) == 0);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    FUZZ_CHECK(n > 0);
+    done += static_cast<size_t>(n);
+  }
+}
+
+int16_t little16(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<int16_t>(b[at] | (b[at + 1] << 8));
+}
+
+// The KNP file the chain wrote: header, palette for a palette picture,
+// then exactly width x height pixel bytes.
+void checkKnpFile() {
+  off_t length = lseek(output, 0, SEEK_END);
+  FUZZ_CHECK(length >= kKnpHeaderBytes);
+  std::vector<uint8_t> file(static_cast<size_t>(length));
+  FUZZ_CHECK(pread(output, file.data(), file.size(), 0) == length);
+  FUZZ_CHECK(std::memcmp(file.data(), "ZORVIK", 6) == 0);
+  const int64_t width = little16(file, 6), height = little16(file, 8);
+  const int16_t kind = little16(file, 10);
+  FUZZ_CHECK(fitsKnp(width, height));
+  FUZZ_CHECK(kind == kKnpPalettePicture || kind == kKnpGreyPicture);
+  const int64_t expected =
+      kKnpHeaderBytes + (kind == kKnpPalettePicture ? kKnpPaletteBytes : 0) + width * height;
+  FUZZ_CHECK(length == expected);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  input = memoryFile("picture");
+  output = memoryFile("knp");
+  inputPath = "/proc/self/fd/" + std::to_string(input);
+  outputPath = "/proc/self/fd/" + std::to_string(output);
+  setDiagnosticNames("fuzz", inputPath.c_str());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  replace(input, data, size);
+  replace(output, nullptr, 0);
+  bool complete = false;
+  try {
+    const int16_t colourSpace = colourSpaceFromEnvironment();
+    KnpWriter writer(outputPath.c_str());
+    ReduceStage reduce(colourSpace, writer);
+    OrientStage orient(reduce);
+    GreyStage grey(colourSpace, orient);
+    BudgetStage budget(grey);
+    READER(inputPath.c_str(), budget);
+    complete = writer.complete();
+  } catch (const ConvertError&) {
+  } catch (const std::bad_alloc&) {
+  } catch (const std::logic_error& e) {
+    std::fprintf(stderr, "logic error: %s\n", e.what());
+    std::abort();
+  }
+  if (complete) checkKnpFile();
+  return 0;
+}
