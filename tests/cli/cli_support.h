@@ -172,6 +172,19 @@ class Job {
     environment_[name] = std::move(value);
   }
 
+  // Runs a copy of kantero kept in the folder app/ of this job, so that no
+  // converter lies beside it, with PATH naming only the job's empty folder
+  // path/.
+  void useLoneProgram() {
+    mkdir(file("app").c_str(), 0700);
+    mkdir(file("path").c_str(), 0700);
+    std::filesystem::copy_file(kanteroProgram(), file("app/kantero"),
+                               std::filesystem::copy_options::overwrite_existing);
+    chmod(file("app/kantero").c_str(), 0755);
+    program = file("app/kantero");
+    set("PATH", file("path"));
+  }
+
   std::string program = kanteroProgram();
   double timeLimitSeconds = 60;
   // When set, the printer file cannot grow beyond this many bytes: the write
@@ -190,8 +203,10 @@ class Job {
     for (const auto& [name, value] : environment_) options.environment[name] = value;
     Outcome outcome;
     if (printerByteLimit) {
+      const std::string prlimit =
+          access("/usr/bin/prlimit", X_OK) == 0 ? "/usr/bin/prlimit" : "prlimit";
       std::vector<std::string> wrapped = {
-          "-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(*printerByteLimit) +
+          "-c", "trap '' XFSZ; exec " + prlimit + " --fsize=" + std::to_string(*printerByteLimit) +
                     " -- \"$0\" \"$@\"",
           program};
       wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
