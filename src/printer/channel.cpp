@@ -55,6 +55,10 @@ void settlePrinter() {
   if (ready) chosen->settle();
 }
 
+void drainPrinter() {
+  if (!printer().drain()) fail(MessageId::kNotAllOutput, kExitNotTaken);
+}
+
 void sendBlock(int16_t count, const uint8_t* bytes) {
   if (printer().write(bytes, count) != 0) fail(MessageId::kNotAllOutput, kExitNotTaken);
 }

@@ -26,6 +26,11 @@ void sendBlock(int16_t count, const uint8_t* bytes);
 // Sends the page eject 1B 19 52, then lets the destination finish the page.
 void ejectPage();
 
+// Makes sure every block sent so far has really been taken, so that a
+// failure held back by the destination (a full disk under a gathered file)
+// ends the run now, before the page is said to be finished.
+void drainPrinter();
+
 // Hands on what the printer has taken so far when the run ends early (a
 // failure or a break); safe from a signal handler.
 void settlePrinter();

@@ -36,6 +36,9 @@ class Destination {
   // reach the printer as they would have without it. Must be safe to call
   // from a signal handler.
   virtual void settle() {}
+  // Writes out what the destination holds back, while the run goes on.
+  // Returns false when that fails: a block not taken.
+  virtual bool drain() { return true; }
 };
 
 // The destination KANTERO_PRINTER names: unset or empty the default CUPS

@@ -73,6 +73,8 @@ class FileDestination final : public Destination {
     if (gathering_ && fd_ >= 0) flush();
   }
 
+  bool drain() override { return !gathering_ || flush(); }
+
   bool finishPage() override {
     bool ok = flush();
     ok = close(fd_) == 0 && ok;

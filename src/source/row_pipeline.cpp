@@ -63,6 +63,7 @@ void runRowPipeline(const PictureSource& source) {
     printRasterLine(i);
   }
 
+  drainPrinter();
   showLine(MessageId::kPrintFinished);
   closeInputFile(run.inputHandle);
   run.inputHandle = -1;
