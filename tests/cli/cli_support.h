@@ -225,7 +225,9 @@ class Job {
   std::string prompt() const { return cli::prompt(charset_); }
   std::string finished() const { return cli::finished(charset_); }
   std::string usage() const { return cli::usage(charset_); }
-  std::string parameterError(const std::string& a) const { return cli::parameterError(charset_, a); }
+  std::string parameterError(const std::string& argument) const {
+    return cli::parameterError(charset_, argument);
+  }
 
  private:
   TempFolder folder_;
@@ -570,6 +572,14 @@ inline Expected expectPage(const GreyPicture& picture, const PageSettings& s, Ch
   return e;
 }
 
+// Checks a picture run against what the page should give: exit code, the
+// whole screen after the banner and prompt, the whole printer stream.
+inline void checkRun(const Outcome& o, const Job& job, const Expected& e) {
+  EXPECT_EQ(o.result.exitCode, e.exitCode) << describe(o);
+  EXPECT_TRUE(sameBytes(o.result.out, kBanner + job.prompt() + e.screen)) << "screen";
+  EXPECT_TRUE(sameBytes(o.printer, e.printer)) << "printer";
+}
+
 // ---------------------------------------------------------------------------
 // Expected test pages
 
@@ -612,7 +622,16 @@ inline std::string expectRampPage(int method, const Matrix& matrix) {
 // Reading a printer stream back
 
 struct Command {
-  enum Kind { kReset, kEject, kVertical, kHorizontal, kHorizontalSecond, kCompression, kData, kLine };
+  enum Kind {
+    kReset,
+    kEject,
+    kVertical,
+    kHorizontal,
+    kHorizontalSecond,
+    kCompression,
+    kData,
+    kLine
+  };
   Kind kind;
   int value = 0;     // offset or data length
   std::string data;  // data command bytes, as sent
@@ -716,12 +735,24 @@ inline PrintedPage readPage(const std::string& stream) {
   PrintedRow row;
   for (const Command& c : p.commands) {
     switch (c.kind) {
-      case Command::kReset: ++page.resets; compressed = false; break;
-      case Command::kEject: ++page.ejects; break;
-      case Command::kVertical: page.verticalOffset = c.value; break;
-      case Command::kHorizontal: row.offsetX = c.value; break;
-      case Command::kHorizontalSecond: break;
-      case Command::kCompression: compressed = true; break;
+      case Command::kReset:
+        ++page.resets;
+        compressed = false;  // a reset printer reads data as plain dots
+        break;
+      case Command::kEject:
+        ++page.ejects;
+        break;
+      case Command::kVertical:
+        page.verticalOffset = c.value;
+        break;
+      case Command::kHorizontal:
+        row.offsetX = c.value;
+        break;
+      case Command::kHorizontalSecond:
+        break;
+      case Command::kCompression:
+        compressed = true;
+        break;
       case Command::kData: {
         if (compressed) {
           auto dots = unpackBits(c.data);

@@ -89,6 +89,23 @@ TEST(Converter, IsGivenKanteroTheNameAsTypedAndAPrivateTemporaryPath) {
   EXPECT_TRUE(job.tmpEntries().empty()) << "the private folder stays behind";
 }
 
+TEST(Converter, NamesReachItWithoutAShell) {
+  for (const std::string name :
+       {"my picture.jpg", "a;b $(touch gotcha) `x` *.jpg", "'quoted' \"name\".JPG",
+        "\x83\x65\x83\x58\x83\x67.jpg"}) {
+    SCOPED_TRACE(name);
+    ConverterJob job;
+    job.converter("path/JPG_ZUNO.EXE");
+    Outcome o = job.run({"-x8", name});
+    EXPECT_EQ(o.result.exitCode, 0) << describe(o);
+    std::vector<std::string> r = job.record();
+    ASSERT_GE(r.size(), 3u);
+    EXPECT_EQ(r[0], "3");
+    EXPECT_EQ(r[2], name);
+    EXPECT_FALSE(job.exists("gotcha"));
+  }
+}
+
 TEST(Converter, EachClassStartsItsProgramOrNamesIt) {
   struct Case {
     std::string extension, program, message;

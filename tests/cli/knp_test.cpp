@@ -28,12 +28,6 @@ Bytes testPalette() {
   return palette;
 }
 
-void checkRun(const Outcome& o, const Job& job, const Expected& e) {
-  EXPECT_EQ(o.result.exitCode, e.exitCode) << describe(o);
-  EXPECT_TRUE(sameBytes(o.result.out, kBanner + job.prompt() + e.screen)) << "screen";
-  EXPECT_TRUE(sameBytes(o.printer, e.printer)) << "printer";
-}
-
 TEST(KnpPicture, GreyAndPalettePicturesPrintByteForByte) {
   const Bytes palette = testPalette();
   struct Case {

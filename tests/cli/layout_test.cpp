@@ -66,6 +66,8 @@ TEST(Layout, SizeAndOffsetsForEveryWayOfAsking) {
       {480, 640, {"-o100,200"}, {2325, 3100, 100, 200}},
       {640, 480, {"-x1000", "-o100,200"}, {1000, 750, 100, 200}},
       {640, 480, {"-o3000,5000"}, {2400, 1800, 3000, 5000}},
+      {64, 48, {"-x8", "-o32767,32767"}, {8, 6, 32767, 32767}},
+      {64, 48, {"-x8", "-o-32768,-32768"}, {8, 6, 0, 0}},
       // exactly the paper's height at full width: the width stays 1600, not 1599
       {1601, 801, {"-p6", "-o-1,-1"}, {1600, 800, 0, 0}},
       // a size option far above the picture's own size still fits inside the box

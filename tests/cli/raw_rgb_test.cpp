@@ -27,12 +27,6 @@ std::string sizeFile(int width, int height) {
   return "picture\r\n" + std::to_string(width) + " " + std::to_string(height) + "\r\n";
 }
 
-void checkRun(const Outcome& o, const Job& job, const Expected& e) {
-  EXPECT_EQ(o.result.exitCode, e.exitCode) << describe(o);
-  EXPECT_TRUE(sameBytes(o.result.out, kBanner + job.prompt() + e.screen)) << "screen";
-  EXPECT_TRUE(sameBytes(o.printer, e.printer)) << "printer";
-}
-
 TEST(RawRgb, SmallPicturesPrintByteForByte) {
   struct Case {
     const char* what;
@@ -55,6 +49,8 @@ TEST(RawRgb, SmallPicturesPrintByteForByte) {
       {"diffusion light", 7, 5, {"-y40", "-d4", "-g10"}, 0, {.y = 40, .method = 4, .curve = 10}},
       {"diffusion HSV", 9, 4, {"-x57", "-d4", "-s1", "-g6"}, 1, {.x = 57, .method = 4, .curve = 6}},
       {"Knuth curve 8", 6, 6, {"-x17", "-y11", "-g8"}, 0, {.x = 17, .y = 11, .curve = 8}},
+      // the widest page, 2500 dots, with the error carried to both margins
+      {"full width diffusion", 5, 2, {"-p1", "-d4"}, 0, {.paper = 1, .method = 4}},
       // fitted to postcard landscape: 1066 x 800, centred at 267
       {"paper 6", 4, 3, {"-p6"}, 0, {.paper = 6}},
       // fitted to paper 5 with centring in both directions asked: 1100 x 825 at (0, 237)
@@ -80,8 +76,8 @@ TEST(RawRgb, ProgressRepeatsOnEnlargementAndJumpsOnReduction) {
   job.write("UP.Q0", bytesOf(testPixels(3, 2)));
   job.write("UP.fal", sizeFile(3, 2));
   Outcome up = job.run({"-x8", "UP.Q0"});
-  EXPECT_EQ(up.result.out, kBanner + job.prompt() + "  1/  2\r  1/  2\r  1/  2\r  2/  2\r  2/  2\r" +
-                               job.finished());
+  EXPECT_EQ(up.result.out, kBanner + job.prompt() +
+                               "  1/  2\r  1/  2\r  1/  2\r  2/  2\r  2/  2\r" + job.finished());
   job.write("DOWN.Q0", bytesOf(testPixels(10, 10)));
   job.write("DOWN.fal", sizeFile(10, 10));
   Outcome down = job.run({"-x4", "DOWN.Q0"});

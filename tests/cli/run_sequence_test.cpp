@@ -163,7 +163,8 @@ TEST(RunSequence, PrinterThatStopsTakingBytes) {
     EXPECT_EQ(o.result.exitCode, 9) << describe(o);
     EXPECT_TRUE(sameBytes(o.printer, page.printer.substr(0, k.limit)));
     const std::string& out = o.result.out;
-    const std::string ending = (k.finishedShown ? job.finished() : "") + job.line(msg::kNotAllTaken);
+    const std::string ending =
+        (k.finishedShown ? job.finished() : "") + job.line(msg::kNotAllTaken);
     ASSERT_GE(out.size(), ending.size());
     EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
     EXPECT_EQ(out.find(job.finished()) != std::string::npos, k.finishedShown);

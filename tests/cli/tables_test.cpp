@@ -208,6 +208,28 @@ TEST(DensityFile, LayoutsAndFlaws) {
   }
 }
 
+TEST(DensityFile, ServesEveryMethodInPlaceOfTheCurves) {
+  std::array<int, 256> table{};
+  std::string text;
+  for (int k = 0; k < 256; ++k) {
+    table[k] = (k * 7) % 256;
+    text += std::to_string(table[k]) + " ";
+  }
+  const GreyRamp ramp = greyRamp();
+  for (int method = 1; method <= 4; ++method) {
+    SCOPED_TRACE("-d" + std::to_string(method));
+    Job job;
+    job.write("RAMP.Q0", bytesOf(ramp.rgb));
+    job.write("RAMP.fal", "ramp\n256 4\n");
+    job.write("RAMP.gma", text);
+    Outcome o = job.run({"-g0", "-d" + std::to_string(method), "-x256", "RAMP.Q0"});
+    Expected e = expectPage(ramp.picture, {.x = 256, .method = method, .curve = 0,
+                                           .density = table}, job.charset());
+    EXPECT_EQ(o.result.exitCode, 0) << describe(o);
+    EXPECT_TRUE(sameBytes(o.printer, e.printer));
+  }
+}
+
 TEST(DensityFile, ScaledTableGivesTheLevelOfEachGrey) {
   // With 64 copies of 32 as the matrix a column is inked exactly when its
   // level is 32 or less; the identity table gives grey k the level k*65/256.
