@@ -162,6 +162,18 @@ TEST(RawRgb, MissingPixelFileAfterThePrinterIsReady) {
   EXPECT_EQ(o.printer, kReset);
 }
 
+// /proc/self/mem opens for reading, and reading at offset 0 fails.
+TEST(RawRgb, ReadErrorIsNotAnEarlyEnd) {
+  Job job;
+  ASSERT_EQ(symlink("/proc/self/mem", job.file("MEM.Q0").c_str()), 0);
+  job.write("MEM.fal", sizeFile(4, 3));
+  Outcome o = job.run({"-x8", "-o0,5", "MEM.Q0"});
+  EXPECT_EQ(o.result.exitCode, 3) << describe(o);
+  EXPECT_EQ(o.result.out, kBanner + job.prompt() +
+                              job.line("入力Ｑ０ファイルの読み込み中にエラーが発生しました。"));
+  EXPECT_EQ(o.printer, kReset + verticalOffset(5));  // the offset goes out before the first read
+}
+
 TEST(RawRgb, SizeFiles) {
   struct Case {
     const char* what;
