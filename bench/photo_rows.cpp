@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -11,9 +12,9 @@
 
 namespace kantero::bench {
 
-std::vector<uint8_t> photoLevelRows(int width, int rows) {
-  FILE* file = std::fopen(KANTERO_SAMPLE_PHOTO, "rb");
-  if (file == nullptr) throw std::runtime_error("sample photograph missing");
+std::vector<uint8_t> photoGreyRows(const char* path, int width, int rows) {
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) throw std::runtime_error(std::string("cannot open ") + path);
   jpeg_decompress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -32,18 +33,26 @@ std::vector<uint8_t> photoLevelRows(int width, int rows) {
   jpeg_destroy_decompress(&info);
   std::fclose(file);
 
+  std::vector<uint8_t> sampled(static_cast<size_t>(width) * rows);
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* source = grey.data() + static_cast<size_t>(int64_t{y} * sh / rows) * sw;
+    uint8_t* out = sampled.data() + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) out[x] = source[int64_t{x} * sw / width];
+  }
+  return sampled;
+}
+
+std::vector<uint8_t> photoGreyRows(int width, int rows) {
+  return photoGreyRows(KANTERO_SAMPLE_PHOTO, width, rows);
+}
+
+std::vector<uint8_t> photoLevelRows(int width, int rows) {
+  std::vector<uint8_t> levels = photoGreyRows(width, rows);
   clearState();
   state.run.densityTable = 3;
   state.run.ditherPattern = 1;
   buildLevelTable();
-  std::vector<uint8_t> levels(static_cast<size_t>(width) * rows);
-  for (int y = 0; y < rows; ++y) {
-    const uint8_t* source = grey.data() + static_cast<size_t>(y * sh / rows) * sw;
-    for (int x = 0; x < width; ++x) {
-      levels[static_cast<size_t>(y) * width + x] =
-          static_cast<uint8_t>(state.levelTable[source[x * sw / width]]);
-    }
-  }
+  for (uint8_t& v : levels) v = static_cast<uint8_t>(state.levelTable[v]);
   return levels;
 }
 

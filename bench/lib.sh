@@ -1,0 +1,189 @@
+# Shared shell functions of the whole-program benchmarks (bench/speed,
+# bench/compare). Source it from bash 5 or later (it uses EPOCHREALTIME and
+# associative arrays):
+#
+#   source "$(dirname "$0")/lib.sh"
+#
+# What it offers:
+#   bench_say TEXT...            a line on standard error, named after the script
+#   bench_die TEXT...            the same, then exit 1
+#   bench_need_packages PKG...   installs the Debian packages that are missing
+#                                (as root, with apt-get) and says which
+#   bench_need_command CMD PKG   installs PKG when CMD is not found
+#   bench_build                  builds the programs the scripts run, in $BENCH_BUILD
+#   bench_workdir                makes $BENCH_DIR, a private folder removed at exit
+#   bench_measure LABEL CMD ...  times each command and measures its peak memory,
+#                                into BENCH_US[LABEL] and BENCH_KIB[LABEL]
+#   bench_ms, bench_mib, bench_ratio, bench_goal, bench_within   for the tables
+#
+# A command is one shell command line, run with eval in this shell, so that
+# environment assignments in front of a program and pipelines work as typed.
+# Its standard output and error go to /dev/null unless it redirects them
+# itself; a command that fails stops the script with its error output.
+
+set -euo pipefail
+
+BENCH_NAME=$(basename "$0")
+BENCH_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BENCH_BUILD=${KANTERO_BUILD:-$BENCH_ROOT/build}
+BENCH_ROUNDS=${BENCH_ROUNDS:-9}
+# GNU time, by path: the shell keyword of the same name cannot measure memory.
+BENCH_GNU_TIME=/usr/bin/time
+
+declare -A BENCH_US=()   # median wall time in microseconds, by label
+declare -A BENCH_KIB=()  # peak resident memory in KiB, by label
+
+bench_say() { echo "$BENCH_NAME: $*" >&2; }
+bench_die() {
+  bench_say "$@"
+  exit 1
+}
+
+bench_need_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  if [[ $(id -u) -ne 0 ]]; then
+    bench_die "these Debian packages are missing: ${missing[*]}; install them (as root:" \
+      "apt-get install ${missing[*]}) and run me again"
+  fi
+  bench_say "installing the missing Debian packages ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+    >/dev/null
+}
+
+bench_need_command() {
+  command -v "$1" >/dev/null 2>&1 || bench_need_packages "$2"
+  command -v "$1" >/dev/null 2>&1 || bench_die "$1 is still missing after installing $2"
+}
+
+# Builds kantero, its JPEG converter, the preview and the benchmark tools
+# (./setup first when the build folder has never been made). The build
+# output goes to a log that is shown only when the build fails.
+bench_build() {
+  local log
+  log=$(mktemp)
+  if [[ ! -f $BENCH_BUILD/build.ninja && ! -f $BENCH_BUILD/Makefile ]]; then
+    [[ $BENCH_BUILD == "$BENCH_ROOT/build" ]] ||
+      bench_die "no build in $BENCH_BUILD; configure it first (cmake -S . -B $BENCH_BUILD)"
+    bench_say "no build yet: running ./setup"
+    "$BENCH_ROOT/setup" >"$log" 2>&1 || { cat "$log" >&2; bench_die "./setup failed"; }
+  fi
+  if ! cmake --build "$BENCH_BUILD" --target kantero jpg_zuno kantero-view make_page_picture \
+    empty_program >"$log" 2>&1; then
+    cat "$log" >&2
+    bench_die "the build in $BENCH_BUILD failed"
+  fi
+  rm -f "$log"
+  grep -q 'CMAKE_BUILD_TYPE:STRING=Release' "$BENCH_BUILD/CMakeCache.txt" 2>/dev/null ||
+    bench_say "warning: $BENCH_BUILD is not a Release build; the times say little"
+}
+
+# Makes the private folder $BENCH_DIR (in TMPDIR, else /tmp) for pictures and
+# outputs, removed when the script ends.
+bench_workdir() {
+  BENCH_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kantero-bench-XXXXXX")
+  trap 'rm -rf "$BENCH_DIR"' EXIT
+}
+
+# Runs one command once in this shell, its error output into $BENCH_DIR/err;
+# ends the script when the command fails.
+bench_run_once() {
+  local label=$1 cmd=$2 rc=0
+  eval "$cmd" >/dev/null 2>"$BENCH_DIR/err" || rc=$?
+  if ((rc != 0)); then
+    bench_say "'$label' failed with status $rc: $cmd"
+    cat "$BENCH_DIR/err" >&2
+    exit 1
+  fi
+}
+
+# The wall time of one run of a command, in microseconds.
+bench_time_once() {
+  local label=$1 cmd=$2 start end
+  start=$EPOCHREALTIME
+  bench_run_once "$label" "$cmd"
+  end=$EPOCHREALTIME
+  echo $((${end/./} - ${start/./}))
+}
+
+# Peak resident memory of a command in KiB, from GNU time's %M (the largest
+# resident set of the process, and of any child it waited for, such as a
+# converter). A pipeline's stages run at the same time, so their peaks are
+# added up. Stages are split at '|', so a command measured here must not
+# hold a '|' of its own inside quotes.
+bench_peak_once() {
+  local label=$1 cmd=$2 wrapped="" stage i=0 total=0 kib
+  local -a stages
+  IFS='|' read -r -a stages <<<"$cmd"
+  for stage in "${stages[@]}"; do
+    ((i > 0)) && wrapped+=" | "
+    wrapped+="$BENCH_GNU_TIME -f %M -o $BENCH_DIR/peak.$i env $stage"
+    i=$((i + 1))
+  done
+  bench_run_once "$label" "$wrapped"
+  for ((i = 0; i < ${#stages[@]}; i++)); do
+    kib=$(tail -n 1 "$BENCH_DIR/peak.$i")
+    total=$((total + kib))
+  done
+  echo "$total"
+}
+
+# bench_measure LABEL CMD [LABEL CMD ...]
+#
+# Runs every command once as a warm-up (files in the page cache, programs
+# loaded), then BENCH_ROUNDS rounds in which each command runs once, in an
+# order that turns by one place each round, so that no command always
+# follows the same one. Stores the median wall time of each command in
+# BENCH_US[LABEL] (microseconds), then its peak memory, from one more run
+# under GNU time, in BENCH_KIB[LABEL].
+bench_measure() {
+  local -a labels=() cmds=()
+  while (($# >= 2)); do
+    labels+=("$1")
+    cmds+=("$2")
+    shift 2
+  done
+  (($# == 0)) || bench_die "bench_measure takes pairs of LABEL and COMMAND"
+  local n=${#labels[@]} r k j
+  local -A samples=()
+  for ((k = 0; k < n; k++)); do bench_run_once "${labels[k]}" "${cmds[k]}"; done
+  for ((r = 0; r < BENCH_ROUNDS; r++)); do
+    for ((j = 0; j < n; j++)); do
+      k=$(((j + r) % n))
+      samples[$k]+="$(bench_time_once "${labels[k]}" "${cmds[k]}") "
+    done
+  done
+  for ((k = 0; k < n; k++)); do
+    BENCH_US[${labels[k]}]=$(bench_median ${samples[$k]})
+    BENCH_KIB[${labels[k]}]=$(bench_peak_once "${labels[k]}" "${cmds[k]}")
+  done
+}
+
+# The median of whole numbers (the mean of the middle two for an even count).
+bench_median() {
+  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 }
+    END { if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+# Microseconds as milliseconds with one decimal.
+bench_ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
+
+# KiB as MiB with one decimal.
+bench_mib() { awk -v kib="$1" 'BEGIN { printf "%.1f MiB", kib / 1024 }'; }
+
+# A / B with two decimals.
+bench_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+# "met" when VALUE is at most LIMIT (both numbers), "MISSED" otherwise.
+bench_goal() { awk -v v="$1" -v l="$2" 'BEGIN { print v <= l ? "met" : "MISSED" }'; }
+
+# "met" when A is at most FACTOR times B, "MISSED" otherwise; with a fourth
+# argument "below", A must be less than FACTOR times B.
+bench_within() {
+  awk -v a="$1" -v b="$2" -v f="$3" -v strict="${4:-}" \
+    'BEGIN { ok = strict == "below" ? a < f * b : a <= f * b; print ok ? "met" : "MISSED" }'
+}
