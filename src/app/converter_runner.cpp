@@ -1,6 +1,6 @@
 #include "app/converter_runner.h"
 
-#include <dirent.h>
+#include <ftw.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -77,16 +77,16 @@ bool findConverter(const char* name, char* found, size_t capacity) {
   }
 }
 
-// Removes every entry of the folder (a converter may leave files of its
-// own), then the folder.
-void removeFolderContents(const char* folder) {
-  DIR* dir = opendir(folder);
-  if (dir == nullptr) return;
-  while (dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    unlinkat(dirfd(dir), entry->d_name, 0);
-  }
-  closedir(dir);
+// Removes one entry met by the walk below; folders come after what they hold.
+int removeEntry(const char* path, const struct stat*, int, FTW*) {
+  remove(path);
+  return 0;
+}
+
+// Removes the folder with everything a converter may have left in it, files
+// and folders alike, without following links out of it.
+void removeFolderTree(const char* folder) {
+  nftw(folder, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 void onBreak(int signalNumber) {
@@ -130,8 +130,7 @@ bool makeTempFolder() {
 
 void removeTempFolder() {
   if (state.tempFolder[0] == '\0') return;
-  removeFolderContents(state.tempFolder);
-  rmdir(state.tempFolder);
+  removeFolderTree(state.tempFolder);
   state.tempFolder[0] = '\0';
 }
 

@@ -150,6 +150,10 @@ TEST(Converter, EveryWayItCanEnd) {
   const std::string jpgMissing = "ＪＰＧプラグが見つかりません。";
   const std::vector<Case> cases = {
       {"writes the picture", ConverterJob::copyMade(), 0, nullptr, 0},
+      {"leaves files and folders of its own beside the picture",
+       "d=\"$(dirname \"$3\")\"; mkdir -p \"$d/work/deeper\"; touch \"$d/work/deeper/x\" \"$d/y\"\n" +
+           ConverterJob::copyMade(),
+       0, nullptr, 0},
       {"exits 1", "exit 1\n", 4, jpgMissing.c_str(), 0},
       {"writes the picture and exits 3", "cp made.KNP \"$3\"\nexit 3\n", 4, jpgMissing.c_str(), 0},
       {"is killed", "kill -9 $$\n", 4, jpgMissing.c_str(), 0},
