@@ -38,3 +38,6 @@ add_dependencies(convert_prints_through_converter_test kantero jpg_zuno tif_zuno
 kantero_test_area(fuzz_regressions)
 add_dependencies(fuzz_regressions_replay_test kantero kantero-view jpg_zuno tif_zuno bmp_zuno
   gif_zuno mag_zuno pi_zuno)
+# Faults end to end: unreadable and cut-off inputs, converters that fail,
+# breaks while a converter runs or a page prints.
+kantero_test_area(faults)

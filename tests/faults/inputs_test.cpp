@@ -1,0 +1,242 @@
+// Picture and table files that cannot be read as they should: a folder
+// where the file should be, a file the user may not read, and a picture
+// that a FIFO feeds in pieces and may cut off. Each run must end with the
+// message of that file and its exit code, with nothing sent to the printer
+// but what came before the fault.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "faults/faults.h"
+
+namespace kantero::testing {
+namespace {
+
+// Every input of a run, readable: a grey KNP picture, a raw RGB picture
+// with its size file, dither and density files for the KNP picture, and a
+// JPEG picture. out/ takes the printer file and the temporary folders, and
+// anyone may write there, so that a run as another user can print.
+struct InputFolder {
+  TempFolder folder;
+  InputFolder() {
+    chmod(folder.path().c_str(), 0755);
+    folder.write("PIC.KNP", knpGreyPicture(48, 36));
+    folder.write("PIC.Q0", rawRgbPicture(20, 10));
+    folder.write("PIC.fal", "size\n20 10\n");
+    std::string dither, density;
+    for (int k = 0; k < 64; ++k) dither += std::to_string(k * 37 % 64) + "\n";
+    for (int k = 0; k < 256; ++k) density += std::to_string(255 - k) + " ";
+    folder.write("PIC.dth", dither);
+    folder.write("PIC.gma", density);
+    folder.write("PIC.JPG", readFile(samplesFolder() + "/jpeg/libjpeg-turbo/testimggray.jpg"));
+    mkdir(folder.file("out").c_str(), 0777);
+    chmod(folder.file("out").c_str(), 0777);
+    mkdir(folder.file("out/tmp").c_str(), 0777);
+    chmod(folder.file("out/tmp").c_str(), 0777);
+  }
+  RunOptions options() const {
+    return faultOptions(folder.path(), folder.file("out/printer.prn"), folder.file("out/tmp"));
+  }
+};
+
+struct Unreadable {
+  const char* what;
+  const char* file;  // the file that cannot be read
+  std::vector<std::string> arguments;
+  std::string message;
+  int exitCode;
+  bool afterPrinter;  // the printer has been readied and reset before
+};
+
+const Unreadable kUnreadable[] = {
+    {"KNP picture", "PIC.KNP", {"-x40", "PIC.KNP"}, "テンポラリーファイルをオープンできません。", 2, true},
+    {"size file", "PIC.fal", {"-x40", "PIC.Q0"}, "ＦＡＬファイルをオープンできません。", 4, true},
+    {"raw pixels", "PIC.Q0", {"-x40", "PIC.Q0"}, "入力Ｑ０ファイルをオープンできません。", 2, true},
+    {"dither file", "PIC.dth", {"-d0", "-x40", "PIC.KNP"}, "ディザーファイルをオープンできません。", 4,
+     false},
+    {"density file", "PIC.gma", {"-g0", "-x40", "PIC.KNP"}, "ガンマーファイルをオープンできません。", 4,
+     false},
+    {"JPEG picture", "PIC.JPG", {"-x40", "PIC.JPG"}, "ＪＰＧプラグが見つかりません。", 4, true},
+};
+
+// Runs as the user nobody, for whom file permissions hold even when the
+// tests run as root.
+void becomeNobody() {
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+}
+
+RunResult runKantero(const InputFolder& input, const std::vector<std::string>& arguments,
+                     void (*prepareChild)() = nullptr) {
+  RunningProgram program(kanteroProgram(), arguments, input.options(), prepareChild);
+  return program.finish(60);
+}
+
+void expectRefused(const InputFolder& input, const Unreadable& c, const RunResult& r) {
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, c.exitCode) << describeRun(r);
+  const std::string screen = kBanner + (c.afterPrinter ? kPrompt + kPromptBlank : "") + c.message + "\n";
+  EXPECT_EQ(r.out, screen);
+  if (c.afterPrinter) {
+    EXPECT_EQ(input.folder.read("out/printer.prn"), kReset);
+  } else {
+    EXPECT_FALSE(input.folder.exists("out/printer.prn")) << "the printer was readied";
+  }
+  EXPECT_TRUE(entries(input.folder.file("out/tmp")).empty()) << "a temporary folder stays behind";
+}
+
+// First the run with every file in place prints, so that each failure
+// below comes from its one file alone.
+TEST(UnreadableInput, EveryRunPrintsWithItsFilesInPlace) {
+  for (const Unreadable& c : kUnreadable) {
+    SCOPED_TRACE(c.what);
+    InputFolder input;
+    RunResult r = runKantero(input, c.arguments, geteuid() == 0 ? becomeNobody : nullptr);
+    EXPECT_EQ(r.exitCode, 0) << describeRun(r);
+    EXPECT_TRUE(endsWith(input.folder.read("out/printer.prn"), kEject));
+  }
+}
+
+TEST(UnreadableInput, FolderWhereTheFileShouldBe) {
+  for (const Unreadable& c : kUnreadable) {
+    SCOPED_TRACE(c.what);
+    InputFolder input;
+    ASSERT_EQ(unlink(input.folder.file(c.file).c_str()), 0);
+    ASSERT_EQ(mkdir(input.folder.file(c.file).c_str(), 0755), 0);
+    expectRefused(input, c, runKantero(input, c.arguments));
+  }
+}
+
+// As root, the run drops to the user nobody, so that the permissions hold.
+TEST(UnreadableInput, FileTheUserMayNotRead) {
+  for (const Unreadable& c : kUnreadable) {
+    SCOPED_TRACE(c.what);
+    InputFolder input;
+    ASSERT_EQ(chmod(input.folder.file(c.file).c_str(), 0), 0);
+    expectRefused(input, c, runKantero(input, c.arguments, geteuid() == 0 ? becomeNobody : nullptr));
+  }
+}
+
+void pauseMilliseconds(int milliseconds) {
+  timespec t{0, milliseconds * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+// Opens the FIFO for writing once the program has opened it for reading.
+int openFifoForWriting(const std::string& path, double seconds = 20) {
+  double deadline = monotonicSeconds() + seconds;
+  while (monotonicSeconds() < deadline) {
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    if (errno != ENXIO) return -1;
+    pauseMilliseconds(10);
+  }
+  return -1;
+}
+
+// Writes bytes in pieces of growing size with pauses between, so that the
+// reader's reads return short; stops after `cut` bytes.
+void feed(int fd, const std::string& bytes, size_t cut) {
+  size_t end = std::min(cut, bytes.size());
+  size_t piece = 5;
+  for (size_t at = 0; at < end; at += piece, piece = std::min<size_t>(piece * 3, 4096)) {
+    size_t n = std::min(piece, end - at);
+    if (write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) return;
+    pauseMilliseconds(15);
+  }
+}
+
+struct Fed {
+  const char* what;
+  const char* file;  // the file the FIFO stands for
+  std::string content;
+  size_t cut;        // bytes fed before the FIFO closes; npos: all of them
+  std::vector<std::string> arguments;
+  std::string message;  // empty: printed
+  int exitCode;
+  bool rowsBeforeCut;
+};
+
+// A FIFO in place of the picture file: the run sees the file grow piece by
+// piece, and then end where the writer stops. A whole picture prints
+// exactly as from a regular file; one that ends early ends the run with the
+// file's message, after the rows it held.
+TEST(FedInput, PictureFromAFifoPrintsWholeOrEndsWhereItIsCut) {
+  signal(SIGPIPE, SIG_IGN);  // a run that stops reading must not end the test
+  const std::string grey = knpGreyPicture(48, 36);
+  const std::string palette = knpPalettePicture(30, 20);
+  const std::string raw = rawRgbPicture(20, 10);
+  const size_t all = std::string::npos;
+  const std::vector<std::string> knp = {"-x96", "-d4", "PIC.KNP"};
+  const std::vector<std::string> q0 = {"-x60", "-d3", "PIC.Q0"};
+  const Fed cases[] = {
+      {"grey picture", "PIC.KNP", grey, all, knp, "", 0, true},
+      {"palette picture", "PIC.KNP", palette, all, knp, "", 0, true},
+      {"raw picture", "PIC.Q0", raw, all, q0, "", 0, true},
+      {"cut in the header", "PIC.KNP", grey, 7, knp, "テンポラリーファイルを読み込めません。", 4,
+       false},
+      {"cut in the palette", "PIC.KNP", palette, 12 + 400, knp,
+       "テンポラリーファイルを読み込めません。", 4, false},
+      {"cut in the rows", "PIC.KNP", grey, 12 + 48 * 20 + 17, knp,
+       "テンポラリーファイルが途中で終りました。", 3, true},
+      {"cut after the palette", "PIC.KNP", palette, 780, knp,
+       "テンポラリーファイルが途中で終りました。", 3, false},
+      {"raw picture cut in the rows", "PIC.Q0", raw, 3 * 20 * 6 + 11, q0,
+       "入力Ｑ０ファイルが途中で終りました。", 3, true},
+      {"raw picture empty", "PIC.Q0", raw, 0, q0, "入力Ｑ０ファイルが途中で終りました。", 3,
+       false},
+  };
+  for (const Fed& c : cases) {
+    SCOPED_TRACE(c.what);
+    // What the printer gets from the whole picture in a regular file.
+    InputFolder regular;
+    regular.folder.write(c.file, c.content);
+    RunResult reference = runKantero(regular, c.arguments);
+    ASSERT_EQ(reference.exitCode, 0) << describeRun(reference);
+    const std::string whole = regular.folder.read("out/printer.prn");
+
+    InputFolder input;
+    ASSERT_EQ(unlink(input.folder.file(c.file).c_str()), 0);
+    ASSERT_EQ(mkfifo(input.folder.file(c.file).c_str(), 0600), 0);
+    RunningProgram program(kanteroProgram(), c.arguments, input.options());
+    int fd = openFifoForWriting(input.folder.file(c.file));
+    ASSERT_GE(fd, 0) << "kantero never opened the picture";
+    feed(fd, c.content, c.cut);
+    close(fd);
+    RunResult r = program.finish(60);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, c.exitCode) << describeRun(r);
+    const std::string printed = input.folder.read("out/printer.prn");
+    if (c.message.empty()) {
+      EXPECT_EQ(r.out, reference.out);
+      EXPECT_TRUE(printed == whole) << "the page differs from the page of a regular file";
+      continue;
+    }
+    // The message follows the prompt or the last progress line.
+    EXPECT_TRUE(endsWith(r.out, "\r" + c.message + "\n")) << r.out;
+    // The rows before the cut, as the whole picture has them, and no eject;
+    // a cut before the first row leaves the reset alone.
+    EXPECT_TRUE(whole.compare(0, printed.size(), printed) == 0);
+    EXPECT_FALSE(endsWith(printed, kEject));
+    if (c.rowsBeforeCut) {
+      EXPECT_GT(printed.size(), kReset.size());
+    } else {
+      EXPECT_EQ(printed, kReset);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kantero::testing
