@@ -1,9 +1,11 @@
 // kantero-view: shows the pages of a printer byte stream as PNG pictures.
 //
-// The stream is read twice: once for its summary, its page count and any
-// error, before anything is written, and once more to write the pages, so
-// that the file names follow from the number of pages and a stream that
-// cannot be followed writes nothing unless the user asks for what was read.
+// The stream is read for its summary, its page count and any error before
+// anything is written, so that the file names follow from the number of
+// pages and a stream that cannot be followed writes nothing unless the user
+// asks for what was read. That reading keeps a copy of the first page: a
+// picture of one page (kantero prints one page a run) is written from it,
+// and only a stream of several pages is read once more to write them.
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -175,7 +177,8 @@ void pictureSize(const Page& page, int paper, int32_t& width, int32_t& height) {
 
 class FactSink : public PageSink {
  public:
-  explicit FactSink(int paper) : paper_(paper) {}
+  // keepFirst: keep a copy of the first page in `first`.
+  FactSink(int paper, bool keepFirst) : paper_(paper), keepFirst_(keepFirst) {}
   bool takePage(const Page& page) override {
     PageFacts facts{};
     pictureSize(page, paper_, facts.width, facts.height);
@@ -183,12 +186,15 @@ class FactSink : public PageSink {
     facts.inked = page.inkedDots();
     facts.ejected = page.ejected();
     pages.push_back(facts);
+    if (keepFirst_ && pages.size() == 1) first = page;
     return true;
   }
   std::vector<PageFacts> pages;
+  Page first;  // empty unless keepFirst
 
  private:
   int paper_;
+  bool keepFirst_;
 };
 
 class PngSink : public PageSink {
@@ -298,7 +304,7 @@ int run(int argc, char** argv) {
   if (!readAll(options.stream, bytes)) return kExitFile;
   const char* shown = options.stream == "-" ? "standard input" : options.stream.c_str();
 
-  FactSink facts(options.paper);
+  FactSink facts(options.paper, !options.summaryOnly);
   StreamSummary summary = readStream(bytes.data(), bytes.size(), &facts);
   if (summary.error) {
     std::fprintf(stderr, "kantero-view: %s: offset %zu (0x%zX): %s\n", shown, summary.error->offset,
@@ -318,7 +324,11 @@ int run(int argc, char** argv) {
     return result;
   }
   PngSink pngs(options, count);
-  readStream(bytes.data(), bytes.size(), &pngs);
+  if (count == 1) {
+    pngs.takePage(facts.first);
+  } else {
+    readStream(bytes.data(), bytes.size(), &pngs);
+  }
   if (pngs.failed) return kExitFile;
   return result;
 }
