@@ -14,6 +14,7 @@
 #   bench_workdir                makes $BENCH_DIR, a private folder removed at exit
 #   bench_measure LABEL CMD ...  times each command and measures its peak memory,
 #                                into BENCH_US[LABEL] and BENCH_KIB[LABEL]
+#   bench_machine                the core count and load average, as one line
 #   bench_ms, bench_mib, bench_ratio, bench_goal, bench_within   for the tables
 #
 # A command is one shell command line, run with eval in this shell, so that
@@ -30,8 +31,9 @@ BENCH_ROUNDS=${BENCH_ROUNDS:-9}
 # GNU time, by path: the shell keyword of the same name cannot measure memory.
 BENCH_GNU_TIME=/usr/bin/time
 
-declare -A BENCH_US=()   # median wall time in microseconds, by label
-declare -A BENCH_KIB=()  # peak resident memory in KiB, by label
+declare -A BENCH_US=()     # median wall time in microseconds, by label
+declare -A BENCH_KIB=()    # peak resident memory in KiB, by label
+declare -A BENCH_SETUP=()  # an untimed command run before each run of a label's command
 
 bench_say() { echo "$BENCH_NAME: $*" >&2; }
 bench_die() {
@@ -101,9 +103,11 @@ bench_run_once() {
   fi
 }
 
-# The wall time of one run of a command, in microseconds.
+# The wall time of one run of a command, in microseconds, after its
+# untimed set-up step, if it has one.
 bench_time_once() {
   local label=$1 cmd=$2 start end
+  [[ -z ${BENCH_SETUP[$label]:-} ]] || bench_run_once "$label (set-up)" "${BENCH_SETUP[$label]}"
   start=$EPOCHREALTIME
   bench_run_once "$label" "$cmd"
   end=$EPOCHREALTIME
@@ -118,6 +122,7 @@ bench_time_once() {
 bench_peak_once() {
   local label=$1 cmd=$2 wrapped="" stage i=0 total=0 kib
   local -a stages
+  [[ -z ${BENCH_SETUP[$label]:-} ]] || bench_run_once "$label (set-up)" "${BENCH_SETUP[$label]}"
   IFS='|' read -r -a stages <<<"$cmd"
   for stage in "${stages[@]}"; do
     ((i > 0)) && wrapped+=" | "
@@ -139,7 +144,8 @@ bench_peak_once() {
 # order that turns by one place each round, so that no command always
 # follows the same one. Stores the median wall time of each command in
 # BENCH_US[LABEL] (microseconds), then its peak memory, from one more run
-# under GNU time, in BENCH_KIB[LABEL].
+# under GNU time, in BENCH_KIB[LABEL]. BENCH_SETUP[LABEL], when set, runs
+# before each timed run and before the memory run, outside the time.
 bench_measure() {
   local -a labels=() cmds=()
   while (($# >= 2)); do
@@ -161,6 +167,11 @@ bench_measure() {
     BENCH_US[${labels[k]}]=$(bench_median ${samples[$k]})
     BENCH_KIB[${labels[k]}]=$(bench_peak_once "${labels[k]}" "${cmds[k]}")
   done
+}
+
+# One line that says what the machine is doing: its cores and load.
+bench_machine() {
+  echo "$(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg) before the runs"
 }
 
 # The median of whole numbers (the mean of the middle two for an even count).
