@@ -11,6 +11,7 @@ add_library(kantero_core STATIC
   printer/memory_destination.cpp
   printer/raster_line.cpp
   printer/test_pages.cpp
+  source/byte_map.cpp
   source/companion_name.cpp
   source/dos_text.cpp
   source/extension.cpp

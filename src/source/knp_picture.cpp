@@ -6,6 +6,7 @@
 #include "common/state.h"
 #include "halftone/grey_levels.h"
 #include "halftone/page_layout.h"
+#include "source/byte_map.h"
 #include "source/input_file.h"
 #include "source/row_pipeline.h"
 
@@ -30,11 +31,9 @@ void convertKnpRow(const uint8_t* row) {
 }
 
 // The same when the picture is exactly as wide as the print, so that
-// column x samples source column x.
+// column x samples source column x: the row maps straight through the table.
 void convertKnpRowUnscaled(const uint8_t* row) {
-  const int width = state.run.printWidth;
-  uint8_t* line = state.levelLine;
-  for (int x = 0; x < width; ++x) line[x] = levelOfByte[row[x]];
+  mapBytes(levelOfByte, row, state.levelLine, state.run.printWidth);
 }
 
 int16_t little16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
