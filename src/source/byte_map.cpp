@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The vector path is built by GCC only: clang 14 cannot compile it with its
+// address and undefined-behaviour sanitizers together (the fuzzing build),
+// and a clang build takes the plain loop, which gives the same bytes.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #define KANTERO_HAVE_VBMI_PATH 1
 #endif
