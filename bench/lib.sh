@@ -141,8 +141,9 @@ bench_peak_once() {
 #
 # Runs every command once as a warm-up (files in the page cache, programs
 # loaded), then BENCH_ROUNDS rounds in which each command runs once, in an
-# order that turns by one place each round, so that no command always
-# follows the same one. Stores the median wall time of each command in
+# order shuffled anew each round (the same shuffles on every run of the
+# script), so that no command always follows the same one: a command that
+# runs right after one that used every core and much memory can be slowed. Stores the median wall time of each command in
 # BENCH_US[LABEL] (microseconds), then its peak memory, from one more run
 # under GNU time, in BENCH_KIB[LABEL]. BENCH_SETUP[LABEL], when set, runs
 # before each timed run and before the memory run, outside the time.
@@ -154,12 +155,21 @@ bench_measure() {
     shift 2
   done
   (($# == 0)) || bench_die "bench_measure takes pairs of LABEL and COMMAND"
-  local n=${#labels[@]} r k j
+  local n=${#labels[@]} r k j t
+  local -a order
   local -A samples=()
   for ((k = 0; k < n; k++)); do bench_run_once "${labels[k]}" "${cmds[k]}"; done
+  RANDOM=1
   for ((r = 0; r < BENCH_ROUNDS; r++)); do
-    for ((j = 0; j < n; j++)); do
-      k=$(((j + r) % n))
+    order=()
+    for ((k = 0; k < n; k++)); do order+=("$k"); done
+    for ((j = n - 1; j > 0; j--)); do
+      k=$((RANDOM % (j + 1)))
+      t=${order[j]}
+      order[j]=${order[k]}
+      order[k]=$t
+    done
+    for k in "${order[@]}"; do
       samples[$k]+="$(bench_time_once "${labels[k]}" "${cmds[k]}") "
     done
   done
