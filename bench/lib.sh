@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared shell functions of the whole-program benchmarks (bench/speed,
 # bench/compare). Source it from bash 5 or later (it uses EPOCHREALTIME and
 # associative arrays):
@@ -31,6 +32,8 @@ BENCH_ROUNDS=${BENCH_ROUNDS:-9}
 # GNU time, by path: the shell keyword of the same name cannot measure memory.
 BENCH_GNU_TIME=/usr/bin/time
 
+# Read and set by the scripts that source this file.
+# shellcheck disable=SC2034
 declare -A BENCH_US=()     # median wall time in microseconds, by label
 declare -A BENCH_KIB=()    # peak resident memory in KiB, by label
 declare -A BENCH_SETUP=()  # an untimed command run before each run of a label's command
@@ -174,7 +177,10 @@ bench_measure() {
     done
   done
   for ((k = 0; k < n; k++)); do
+    # The samples are whole numbers separated by blanks: split on purpose.
+    # shellcheck disable=SC2086,SC2034
     BENCH_US[${labels[k]}]=$(bench_median ${samples[$k]})
+    # shellcheck disable=SC2034
     BENCH_KIB[${labels[k]}]=$(bench_peak_once "${labels[k]}" "${cmds[k]}")
   done
 }
