@@ -137,7 +137,7 @@ void removeTempFolder() {
 // A converter's large buffers (libjpeg keeps every coefficient of a
 // progressive JPEG, tens of megabytes for a photograph) fill much faster
 // from transparent huge pages, which glibc's allocator asks the kernel for
-// when this tunable is set: a 12-megapixel photograph converts about a sixth
+// when this tunable is set: a 12-megapixel photograph converts about a tenth
 // faster. Only a speed hint: the converter's result is the same, a setting
 // the user made for it is kept, and when it cannot be added nothing is lost.
 void askConverterForHugePages() {
