@@ -134,29 +134,11 @@ void removeTempFolder() {
   state.tempFolder[0] = '\0';
 }
 
-// A converter's large buffers (libjpeg keeps every coefficient of a
-// progressive JPEG, tens of megabytes for a photograph) fill much faster
-// from transparent huge pages, which glibc's allocator asks the kernel for
-// when this tunable is set: a 12-megapixel photograph converts about a tenth
-// faster. Only a speed hint: the converter's result is the same, a setting
-// the user made for it is kept, and when it cannot be added nothing is lost.
-void askConverterForHugePages() {
-  constexpr char kTunable[] = "glibc.malloc.hugetlb";
-  const char* current = std::getenv("GLIBC_TUNABLES");
-  if (current != nullptr && std::strstr(current, kTunable) != nullptr) return;
-  char value[1024];
-  int n = current != nullptr && *current != '\0'
-              ? std::snprintf(value, sizeof value, "%s:%s=1", current, kTunable)
-              : std::snprintf(value, sizeof value, "%s=1", kTunable);
-  if (n > 0 && static_cast<size_t>(n) < sizeof value) setenv("GLIBC_TUNABLES", value, 1);
-}
-
 int runFormatConverter(int16_t inputClass) {
   const char* name = kConverterNames[inputClass - 2];
   char program[kNameCapacity];
   if (!findConverter(name, program, sizeof program)) return 1;
   if (setenv("KANTERO_COLOURSPACE", state.run.colourSpace == 1 ? "1" : "0", 1) != 0) return 1;
-  askConverterForHugePages();
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

@@ -23,9 +23,8 @@ void removeTempFolder();
 // Finds the converter of inputClass (2..7) by its exact name, first in the
 // folder of the running kantero, then along PATH (an empty entry is the
 // current folder), starts it without a shell with the arguments "KANTERO",
-// fileName and tempPath and with KANTERO_COLOURSPACE set to the -s value
-// (and with GLIBC_TUNABLES asking glibc for transparent huge pages, unless
-// the user set that tunable: only a speed hint), and waits for it. Returns 0 only when it was found, started and exited
+// fileName and tempPath and with KANTERO_COLOURSPACE set to the -s value,
+// and waits for it. Returns 0 only when it was found, started and exited
 // normally with status 0.
 int runFormatConverter(int16_t inputClass);
 
