@@ -149,11 +149,20 @@ bool readAll(const std::string& name, std::vector<uint8_t>& bytes) {
     std::fprintf(stderr, "kantero-view: %s: cannot open: %s\n", shown, std::strerror(errno));
     return false;
   }
-  uint8_t chunk[1 << 16];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + got);
+  // A file says how long it is, so the bytes are read in place at once; a
+  // pipe is read in pieces as it comes.
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    bytes.reserve(static_cast<size_t>(info.st_size) + 1);  // + 1: room to meet the end
   }
+  size_t got;
+  do {
+    size_t have = bytes.size();
+    size_t room = bytes.capacity() > have ? bytes.capacity() - have : size_t{1} << 16;
+    bytes.resize(have + room);
+    got = std::fread(bytes.data() + have, 1, room, file);
+    bytes.resize(have + got);
+  } while (got > 0);
   bool failed = std::ferror(file) != 0;
   int error = errno;
   if (file != stdin) std::fclose(file);

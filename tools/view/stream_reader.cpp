@@ -1,13 +1,22 @@
 #include "stream_reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 namespace kantero::view {
 namespace {
+
+// Set bits of a word by halving sums: plain arithmetic, since the baseline
+// x86-64 build has no popcount instruction and would call a library routine
+// for every word.
+inline int bitsIn(uint64_t w) {
+  w = w - ((w >> 1) & 0x5555555555555555ull);
+  w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+  w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((w * 0x0101010101010101ull) >> 56);
+}
 
 // Set bits in length bytes, eight bytes at a time.
 int64_t countBits(const uint8_t* bytes, int32_t length) {
@@ -16,9 +25,9 @@ int64_t countBits(const uint8_t* bytes, int32_t length) {
   for (; i + 8 <= length; i += 8) {
     uint64_t word;
     std::memcpy(&word, bytes + i, sizeof word);
-    bits += std::popcount(word);
+    bits += bitsIn(word);
   }
-  for (; i < length; ++i) bits += std::popcount(static_cast<unsigned>(bytes[i]));
+  for (; i < length; ++i) bits += bitsIn(bytes[i]);
   return bits;
 }
 
@@ -83,7 +92,16 @@ void Page::addBlankRows(int32_t count) { rows_.resize(rows_.size() + static_cast
 class StreamDecoder {
  public:
   StreamDecoder(const uint8_t* bytes, size_t size, PageSink* sink)
-      : bytes_(bytes), size_(size), sink_(sink) {}
+      : bytes_(bytes), size_(size), sink_(sink) {
+    // A page's rows take at least the three bytes of their line command, and
+    // its data about as many bytes as the stream carries (packed rows mostly
+    // unpack to a little more); reserving that much up front spares the
+    // stores their repeated growing. Only a first guess, capped so that a
+    // huge stream reserves no more than a few megabytes.
+    constexpr size_t kCap = size_t{8} << 20;
+    page_.rows_.reserve(std::min<size_t>(size / 3, kMaxPageRows));
+    page_.data_.reserve(std::min(size + size / 2, kCap));
+  }
 
   StreamSummary run() {
     while (pos_ < size_ && !stopped_) {
