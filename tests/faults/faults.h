@@ -69,11 +69,12 @@ inline std::vector<std::string> entries(const std::string& folder) {
   return names;
 }
 
+// How a run ended and what it showed (the first 2000 bytes of each).
 inline std::string describeRun(const RunResult& r) {
   std::string how = r.timedOut      ? "timed out"
                     : r.signal != 0 ? "killed by signal " + std::to_string(r.signal)
                                     : "exit " + std::to_string(r.exitCode);
-  return how + "\nstdout: " + r.out + "\nstderr: " + r.err;
+  return how + "\nstdout: " + r.out.substr(0, 2000) + "\nstderr: " + r.err.substr(0, 2000);
 }
 
 }  // namespace kantero::testing

@@ -37,20 +37,13 @@
 #include "convert/orient.h"
 #include "convert/raster.h"
 #include "convert/reduce.h"
+#include "fuzz_check.h"
 
 namespace {
 
 using namespace kantero::convert;
 
 constexpr int64_t kPixelBudget = int64_t{1} << 22;
-
-#define FUZZ_CHECK(condition)                                                           \
-  do {                                                                                  \
-    if (!(condition)) {                                                                 \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                     \
-    }                                                                                   \
-  } while (0)
 
 class BudgetStage : public RasterSink {
  public:

@@ -29,11 +29,6 @@ std::string folder;
 
 }  // namespace
 
-void checkFailed(const char* condition, const char* file, int line) {
-  std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);
-  std::abort();
-}
-
 void prepareHarness() {
   if (!folder.empty()) return;
   // The banner, the progress lines and every message would otherwise cost

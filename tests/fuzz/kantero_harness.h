@@ -9,9 +9,6 @@
 // KANTERO_PRINTER, and returns the exit code the run ended with. It closes
 // a picture file that a failure left open, so that no descriptor leaks from
 // run to run.
-//
-// FUZZ_CHECK(condition) ends the process with a message and abort() when
-// the condition does not hold, which libFuzzer reports as a finding.
 #pragma once
 
 #include <cstddef>
@@ -20,18 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "fuzz_inputs.h"
 
 #include "printer/memory_destination.h"
 
-#define FUZZ_CHECK(condition)                                                   \
-  do {                                                                          \
-    if (!(condition)) kantero::fuzzing::checkFailed(#condition, __FILE__, __LINE__); \
-  } while (0)
-
 namespace kantero::fuzzing {
-
-[[noreturn]] void checkFailed(const char* condition, const char* file, int line);
 
 void prepareHarness();
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/program_checks.h"
+#include "faults/faults.h"
 #include "fuzz/fuzz_inputs.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -30,27 +31,14 @@ using kantero::fuzzing::optionsLine;
 using kantero::fuzzing::rawPixels;
 using kantero::fuzzing::smallKnpPicture;
 
-const std::string kBanner = "ZOR-VIK graphics controler for PC-9801 Ver 1.00\n";
-
 std::string regressionsFolder() { return sourceFolder() + "/tests/fuzz/regressions"; }
-
-std::string describeRun(const RunResult& r) {
-  std::string how = r.timedOut      ? "timed out"
-                    : r.signal != 0 ? "killed by signal " + std::to_string(r.signal)
-                                    : "exit " + std::to_string(r.exitCode);
-  return how + "\nstdout: " + r.out.substr(0, 2000) + "\nstderr: " + r.err.substr(0, 2000);
-}
 
 // kantero run in the folder with the printer at printer (a file, or a path
 // that cannot be opened), UTF-8 messages and the folder as TMP.
 RunResult runKantero(const TempFolder& folder, const std::vector<std::string>& arguments,
                      const std::string& printer) {
-  RunOptions options;
-  options.workingFolder = folder.path();
-  options.environment["KANTERO_PRINTER"] = printer;
-  options.environment["LC_ALL"] = "C.UTF-8";
-  options.environment["TMP"] = folder.path();
-  return runProgram(binFolder() + "/kantero", arguments, options);
+  return runProgram(kanteroProgram(), arguments,
+                    faultOptions(folder.path(), printer, folder.path()));
 }
 
 // A run of kantero that ended with one of the codes allowed, with a message
