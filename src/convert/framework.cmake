@@ -8,6 +8,7 @@ target_sources(kantero_convert PRIVATE
   reduce.cpp
   knp_writer.cpp
   converter_main.cpp
+  whole_file.cpp
 )
 
 foreach(program jpg tif bmp gif mag pi)

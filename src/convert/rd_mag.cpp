@@ -11,15 +11,14 @@
 // to the header's rectangle, and 200-line pictures are row-doubled so that
 // the pixels come out square.
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "convert/raster.h"
+#include "convert/whole_file.h"
 
 namespace kantero::convert {
 namespace {
@@ -40,21 +39,6 @@ constexpr uint8_t kModelMsx = 0x03;
 // Flag 0 means new data, so its entry is unused.
 constexpr int kCopyDx[16] = {0, 1, 2, 4, 0, 1, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0};
 constexpr int kCopyDy[16] = {0, 0, 0, 0, 1, 1, 2, 2, 2, 4, 4, 4, 8, 8, 8, 16};
-
-std::vector<uint8_t> loadFile(const char* path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-  if (file == nullptr) {
-    throw ConvertError(std::string("cannot open the file: ") + std::strerror(errno));
-  }
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[1 << 16];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  if (std::ferror(file.get())) throw ConvertError("cannot read the file");
-  return bytes;
-}
 
 uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
 uint32_t le32(const uint8_t* p) {
@@ -121,7 +105,7 @@ class BitStream {
 }  // namespace
 
 void readMag(const char* path, RasterSink& sink) {
-  const std::vector<uint8_t> file = loadFile(path);
+  const std::vector<uint8_t> file = readWholeFile(path);
   const uint8_t* data = file.data();
   const uint64_t size = file.size();
 

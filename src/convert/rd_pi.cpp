@@ -11,15 +11,14 @@
 // then handed on row by row; tall pixels (aspect 2:1 and other whole ratios)
 // are repeated so that the pixels come out square.
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "convert/raster.h"
+#include "convert/whole_file.h"
 
 namespace kantero::convert {
 namespace {
@@ -38,21 +37,6 @@ constexpr int64_t kMissingBitsAllowed = 32;
 // A length code with more leading ones than this would describe more pairs
 // than any picture within the limits holds.
 constexpr int kMaxLengthOnes = 24;
-
-std::vector<uint8_t> loadFile(const char* path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-  if (file == nullptr) {
-    throw ConvertError(std::string("cannot open the file: ") + std::strerror(errno));
-  }
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[1 << 16];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  if (std::ferror(file.get())) throw ConvertError("cannot read the file");
-  return bytes;
-}
 
 uint32_t be16(const uint8_t* p) { return p[0] << 8 | p[1]; }
 
@@ -200,7 +184,7 @@ void decode(BitReader& bits, int colours, int64_t width, int64_t total, uint8_t*
 }  // namespace
 
 void readPi(const char* path, RasterSink& sink) {
-  const std::vector<uint8_t> file = loadFile(path);
+  const std::vector<uint8_t> file = readWholeFile(path);
   const uint8_t* data = file.data();
   const uint64_t size = file.size();
 
