@@ -29,32 +29,13 @@ extern char** environ;
 
 namespace kantero::testing {
 
-inline double monotonicSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 class RunningProgram {
  public:
   // prepareChild, when given, runs in the child just before the program
   // starts (to set a resource limit, for example).
   RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
                  const RunOptions& options = {}, void (*prepareChild)() = nullptr) {
-    std::map<std::string, std::string> variables;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const char* eq = std::strchr(*e, '=');
-      if (eq != nullptr) variables[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
-    }
-    for (const auto& [name, value] : options.environment) {
-      if (value) {
-        variables[name] = *value;
-      } else {
-        variables.erase(name);
-      }
-    }
-    std::vector<std::string> env;
-    for (const auto& [name, value] : variables) env.push_back(name + "=" + value);
+    std::vector<std::string> env = environmentFor(options);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

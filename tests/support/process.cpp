@@ -14,15 +14,8 @@
 extern char** environ;
 
 namespace kantero::testing {
-namespace {
 
-double now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-std::vector<std::string> buildEnvironment(const RunOptions& options) {
+std::vector<std::string> environmentFor(const RunOptions& options) {
   std::map<std::string, std::string> variables;
   for (char** e = environ; *e != nullptr; ++e) {
     const char* eq = std::strchr(*e, '=');
@@ -41,11 +34,15 @@ std::vector<std::string> buildEnvironment(const RunOptions& options) {
   return result;
 }
 
-}  // namespace
+double monotonicSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunOptions& options) {
-  std::vector<std::string> env = buildEnvironment(options);
+  std::vector<std::string> env = environmentFor(options);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -86,7 +83,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     fcntl(inFd, F_SETFL, O_NONBLOCK);
   }
   int outFd = out[0], errFd = err[0];
-  double deadline = now() + options.timeLimitSeconds;
+  double deadline = monotonicSeconds() + options.timeLimitSeconds;
   char buffer[65536];
   while (outFd >= 0 || errFd >= 0) {
     pollfd fds[3];
@@ -94,7 +91,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
     if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
     if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
-    double left = deadline - now();
+    double left = deadline - monotonicSeconds();
     if (left <= 0) {
       result.timedOut = true;
       kill(-pid, SIGKILL);

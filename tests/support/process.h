@@ -33,6 +33,13 @@ struct RunResult {
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunOptions& options = {});
 
+// The environment a program started with these options gets: this
+// process's, with the options' changes, as NAME=value strings.
+std::vector<std::string> environmentFor(const RunOptions& options);
+
+// Seconds on the monotonic clock, for waits with a limit.
+double monotonicSeconds();
+
 // The build's bin/ folder, the source tree and the sample pictures.
 std::string binFolder();
 std::string sourceFolder();
