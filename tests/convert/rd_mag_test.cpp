@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/raster.h"
+#include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -15,30 +16,7 @@ namespace kantero::convert {
 namespace {
 
 using testing::TempFolder;
-
-// Keeps what a reader hands on and checks the sink's call order.
-class CollectSink : public RasterSink {
- public:
-  void begin(const RasterInfo& given) override {
-    EXPECT_EQ(begins, 0);
-    ++begins;
-    info = given;
-  }
-  void row(const uint8_t* pixels) override {
-    EXPECT_EQ(begins, 1);
-    EXPECT_EQ(ends, 0);
-    rows.emplace_back(pixels, pixels + info.width * bytesPerPixel(info.format));
-  }
-  void end() override {
-    EXPECT_EQ(static_cast<int>(rows.size()), info.height);
-    ++ends;
-  }
-
-  RasterInfo info;
-  std::vector<std::vector<uint8_t>> rows;
-  int begins = 0;
-  int ends = 0;
-};
+using CollectSink = testing::OrderCheckingSink;
 
 std::string le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)}; }
 std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }

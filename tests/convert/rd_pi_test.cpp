@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/raster.h"
+#include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -16,35 +17,7 @@ namespace kantero::convert {
 namespace {
 
 using testing::TempFolder;
-
-class CollectSink : public RasterSink {
- public:
-  void begin(const RasterInfo& given) override {
-    EXPECT_EQ(begins, 0);
-    ++begins;
-    info = given;
-  }
-  void row(const uint8_t* pixels) override {
-    EXPECT_EQ(begins, 1);
-    EXPECT_EQ(ends, 0);
-    rows.emplace_back(pixels, pixels + info.width * bytesPerPixel(info.format));
-  }
-  void end() override {
-    EXPECT_EQ(static_cast<int>(rows.size()), info.height);
-    ++ends;
-  }
-  // All rows one after the other.
-  std::vector<uint8_t> pixels() const {
-    std::vector<uint8_t> all;
-    for (const auto& r : rows) all.insert(all.end(), r.begin(), r.end());
-    return all;
-  }
-
-  RasterInfo info;
-  std::vector<std::vector<uint8_t>> rows;
-  int begins = 0;
-  int ends = 0;
-};
+using CollectSink = testing::OrderCheckingSink;
 
 std::string be16(int v) { return {static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)}; }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/raster.h"
+#include "gtest/gtest.h"
 #include "support/sha256.h"
 
 namespace kantero::testing {
@@ -33,6 +34,37 @@ class CollectSink : public convert::RasterSink {
   void end() override { ++ends; }
 
   Raster raster;
+  int begins = 0;
+  int ends = 0;
+};
+
+// Keeps what a reader hands on, and checks as it goes that the reader calls
+// begin once, then the rows, then end once after exactly height rows.
+class OrderCheckingSink : public convert::RasterSink {
+ public:
+  void begin(const convert::RasterInfo& given) override {
+    EXPECT_EQ(begins, 0);
+    ++begins;
+    info = given;
+  }
+  void row(const uint8_t* pixels) override {
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 0);
+    rows.emplace_back(pixels, pixels + info.width * convert::bytesPerPixel(info.format));
+  }
+  void end() override {
+    EXPECT_EQ(static_cast<int>(rows.size()), info.height);
+    ++ends;
+  }
+  // All rows one after the other.
+  std::vector<uint8_t> pixels() const {
+    std::vector<uint8_t> all;
+    for (const auto& r : rows) all.insert(all.end(), r.begin(), r.end());
+    return all;
+  }
+
+  convert::RasterInfo info;
+  std::vector<std::vector<uint8_t>> rows;
   int begins = 0;
   int ends = 0;
 };
