@@ -396,17 +396,9 @@ TEST(GifReaderTest, RefusalsLeaveNoFileOpen) {
 }
 
 TEST(GifReaderTest, SinkExceptionsPassThrough) {
-  struct Refusing : RasterSink {
-    void begin(const RasterInfo&) override {}
-    void row(const uint8_t*) override {
-      if (++rows == 3) throw std::logic_error("sink is full");
-    }
-    void end() override {}
-    int rows = 0;
-  };
   TempFolder folder;
   writeGif(folder.file("picture.gif"), GifRecipe{});
-  Refusing sink;
+  testing::FullSink sink(3);
   EXPECT_THROW(readGif(folder.file("picture.gif").c_str(), sink), std::logic_error);
   EXPECT_EQ(sink.rows, 3);
 }

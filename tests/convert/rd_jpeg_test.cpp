@@ -484,17 +484,9 @@ TEST(JpegReaderTest, MissingFileIsRefused) {
 // What the sink throws arrives unchanged, and the decoder is released (a
 // sanitizer build would report the leak otherwise).
 TEST(JpegReaderTest, SinkExceptionsPassThrough) {
-  struct Refusing : RasterSink {
-    void begin(const RasterInfo&) override {}
-    void row(const uint8_t*) override {
-      if (++rows == 5) throw std::logic_error("sink is full");
-    }
-    void end() override {}
-    int rows = 0;
-  };
   TempFolder folder;
   folder.write("picture.jpg", encodeJpeg(JpegRecipe{}));
-  Refusing sink;
+  testing::FullSink sink(5);
   EXPECT_THROW(readJpeg(folder.file("picture.jpg").c_str(), sink), std::logic_error);
   EXPECT_EQ(sink.rows, 5);
 }

@@ -710,20 +710,12 @@ TEST(TiffReaderTest, RefusalsLeaveNoFileOpen) {
 }
 
 TEST(TiffReaderTest, SinkExceptionsPassThrough) {
-  struct Refusing : RasterSink {
-    void begin(const RasterInfo&) override {}
-    void row(const uint8_t*) override {
-      if (++rows == 3) throw std::logic_error("sink is full");
-    }
-    void end() override {}
-    int rows = 0;
-  };
   TempFolder folder;
   for (uint16_t bits : {8, 16}) {
     TiffRecipe recipe;
     recipe.bits = bits;
     writeTiff(folder.file("picture.tif"), recipe);
-    Refusing sink;
+    testing::FullSink sink(3);
     EXPECT_THROW(readTiff(folder.file("picture.tif").c_str(), sink), std::logic_error);
     EXPECT_EQ(sink.rows, 3);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,24 @@ class OrderCheckingSink : public convert::RasterSink {
   std::vector<std::vector<uint8_t>> rows;
   int begins = 0;
   int ends = 0;
+};
+
+// Throws std::logic_error("sink is full") when the failAtRow-th row arrives
+// (counting from 1): for checking that a reader lets the sink's exceptions
+// pass through.
+class FullSink : public convert::RasterSink {
+ public:
+  explicit FullSink(int failAtRow) : failAtRow_(failAtRow) {}
+  void begin(const convert::RasterInfo&) override {}
+  void row(const uint8_t*) override {
+    if (++rows == failAtRow_) throw std::logic_error("sink is full");
+  }
+  void end() override {}
+
+  int rows = 0;  // rows handed on, the refused one included
+
+ private:
+  int failAtRow_;
 };
 
 // Feeds a whole raster to a sink: begin, every row, end.
