@@ -169,14 +169,9 @@ testing::Raster readFile(const std::string& path) {
 
 std::string refusal(const std::string& path) {
   CollectSink sink;
-  try {
-    readGif(path.c_str(), sink);
-  } catch (const ConvertError& error) {
-    EXPECT_EQ(sink.ends, 0);
-    return error.what();
-  }
-  ADD_FAILURE() << "the picture was not refused";
-  return "";
+  std::string reason = testing::refusalReason([&] { readGif(path.c_str(), sink); });
+  EXPECT_EQ(sink.ends, 0);
+  return reason;
 }
 
 struct PlacementCase {
@@ -372,14 +367,7 @@ TEST(GifReaderTest, RefusesFilesThatLoseOrHaveNoPicture) {
   EXPECT_NE(reason.find("cannot open"), std::string::npos) << reason;
 }
 
-int openDescriptors() {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++count;
-  }
-  return count;
-}
+using testing::openDescriptors;
 
 // A refused file is closed again, however early the refusal comes.
 TEST(GifReaderTest, RefusalsLeaveNoFileOpen) {

@@ -270,13 +270,7 @@ ReadResult readBytes(const std::string& bytes) {
 
 // The message of the ConvertError that reading bytes must end in.
 std::string refusal(const std::string& bytes) {
-  try {
-    readBytes(bytes);
-  } catch (const ConvertError& error) {
-    return error.what();
-  }
-  ADD_FAILURE() << "the picture was not refused";
-  return "";
+  return testing::refusalReason([&] { readBytes(bytes); });
 }
 
 TEST(JpegReaderTest, HandsOnGreyRgbAndConvertedCmyk) {

@@ -290,13 +290,7 @@ ReadResult readFile(const std::string& path) {
 }
 
 std::string refusal(const std::string& path) {
-  try {
-    readFile(path);
-  } catch (const ConvertError& error) {
-    return error.what();
-  }
-  ADD_FAILURE() << "the picture was not refused";
-  return "";
+  return testing::refusalReason([&] { readFile(path); });
 }
 
 struct VariantCase {
@@ -685,14 +679,7 @@ TEST(TiffReaderTest, UnknownTagIsOnlyAWarning) {
   EXPECT_EQ(got.raster.info.width, int32_t(recipe.width));
 }
 
-int openDescriptors() {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++count;
-  }
-  return count;
-}
+using testing::openDescriptors;
 
 // A refused file is closed again, whether libtiff could open it or not.
 TEST(TiffReaderTest, RefusalsLeaveNoFileOpen) {

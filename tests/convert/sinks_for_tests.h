@@ -1,8 +1,11 @@
 // Raster sinks for the converter tests: one that keeps everything it is
-// given, and one that hashes the raster as the sample manifest does.
+// given, and one that hashes the raster as the sample manifest does; and
+// two small checks the readers' tests share.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,6 +90,29 @@ class FullSink : public convert::RasterSink {
  private:
   int failAtRow_;
 };
+
+// The message of the ConvertError that read must end in; a test failure,
+// and "", when it ends without one.
+inline std::string refusalReason(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const convert::ConvertError& error) {
+    return error.what();
+  }
+  ADD_FAILURE() << "the picture was not refused";
+  return "";
+}
+
+// How many files this process has open, for checking that a refusal closes
+// what it opened.
+inline int openDescriptors() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
 
 // Feeds a whole raster to a sink: begin, every row, end.
 inline void play(const Raster& raster, convert::RasterSink& sink) {
