@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   if (argc == 6) {
     width = positive(argv[4]);
     height = positive(argv[5]);
-    if (width == 0 || height == 0 || width > kantero::convert::kKnpMaxWidth) {
+    if (width == 0 || height == 0 || width > kantero::kKnpMaxWidth) {
       std::fprintf(stderr, "make_page_picture: WIDTH must be 1..24576 and HEIGHT 1..32767\n");
       return 2;
     }
@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  uint8_t knpHeader[kantero::convert::kKnpHeaderBytes];
-  kantero::convert::encodeKnpHeader(width, height, kantero::convert::kKnpGreyPicture, knpHeader);
+  uint8_t knpHeader[kantero::kKnpHeaderBytes];
+  kantero::encodeKnpHeader(width, height, kantero::kKnpGreyPicture, knpHeader);
   const std::string pgmHeader =
       "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
   const char* knpPath = argv[1];

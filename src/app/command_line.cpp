@@ -62,9 +62,7 @@ void readOption(char* argument) {
     case 't': readValue(argument, value, 0, 2, &run.testPage); break;
     case 'r': readValue(argument, value, 0, 0, &run.optionR); break;
     case 'o': readOffsets(argument, value); break;
-    case '?':
-      showUsage();
-      endRun(kExitUsage);
+    case '?': showUsage(); endRun(kExitUsage);
     default: parameterError(argument);  // another letter, or the prefix alone
   }
 }

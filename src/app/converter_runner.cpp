@@ -85,9 +85,7 @@ int removeEntry(const char* path, const struct stat*, int, FTW*) {
 
 // Removes the folder with everything a converter may have left in it, files
 // and folders alike, without following links out of it.
-void removeFolderTree(const char* folder) {
-  nftw(folder, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
+void removeFolderTree(const char* folder) { nftw(folder, removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
 
 void onBreak(int signalNumber) {
   int savedErrno = errno;
@@ -167,7 +165,7 @@ int runFormatConverter(int16_t inputClass) {
 }
 
 void installBreakHandler() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = onBreak;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_NODEFER;

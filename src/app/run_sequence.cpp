@@ -12,8 +12,8 @@
 #include "halftone/page_layout.h"
 #include "printer/channel.h"
 #include "printer/test_pages.h"
-#include "source/external_tables.h"
 #include "source/extension.h"
+#include "source/external_tables.h"
 #include "source/knp_picture.h"
 #include "source/raw_rgb.h"
 #include "source/size_file.h"
@@ -90,9 +90,7 @@ void runSequence() {
       std::strcpy(run.tempPath, run.fileName);
       printKnpPicture();
       break;
-    default:
-      printThroughConverter(run.inputClass);
-      break;
+    default: printThroughConverter(run.inputClass); break;
   }
   endRun(kExitPrinted);
 }

@@ -17,6 +17,7 @@ struct MessageText {
 
 // In the order of MessageId. The Shift-JIS column is the same text in code
 // page 932; a test checks that the two columns agree.
+// clang-format off
 const MessageText kMessages[] = {
     {"ZOR-VIK graphics controler for PC-9801 Ver 1.00",
      "ZOR-VIK graphics controler for PC-9801 Ver 1.00"},  // kBanner
@@ -83,9 +84,9 @@ const MessageText kMessages[] = {
     {"全部、出力出来なかったの ;_;",
      "\x91S\x95\x94\x81" "A\x8Fo\x97\xCD\x8Fo\x97\x88\x82\xC8\x82\xA9\x82\xC1\x82\xBD\x82\xCC ;_;"},  // kNotAllOutput
 };
+// clang-format on
 
-static_assert(sizeof kMessages / sizeof kMessages[0] ==
-              static_cast<size_t>(MessageId::kCount));
+static_assert(sizeof kMessages / sizeof kMessages[0] == static_cast<size_t>(MessageId::kCount));
 
 bool outputUtf8 = false;
 bool toTerminal = false;

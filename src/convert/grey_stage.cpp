@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "halftone/grey_formula.h"
+#include "common/grey_formula.h"
 
 namespace kantero::convert {
 namespace {

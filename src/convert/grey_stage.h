@@ -2,7 +2,7 @@
 //
 // A KNP picture file holds one byte per pixel, so a full-colour raster is
 // turned into grey here, with the same formula the printing program applies
-// to colours (halftone/grey_formula.h), chosen by KANTERO_COLOURSPACE. Grey
+// to colours (common/grey_formula.h), chosen by KANTERO_COLOURSPACE. Grey
 // and indexed rasters pass unchanged, palette included; an indexed picture
 // stays a palette picture and the printing program converts its palette.
 #pragma once
@@ -22,7 +22,7 @@ int16_t colourSpaceFromEnvironment();
 
 class GreyStage : public RasterSink {
  public:
-  // colourSpace: kNtsc or kHsv (halftone/grey_formula.h); any other value
+  // colourSpace: kNtsc or kHsv (common/grey_formula.h); any other value
   // means kNtsc. next must outlive the stage.
   GreyStage(int16_t colourSpace, RasterSink& next);
 

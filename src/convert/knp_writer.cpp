@@ -13,20 +13,7 @@ namespace {
 
 constexpr size_t kBufferBytes = 256 * 1024;
 
-void putLe16(uint8_t* at, int32_t value) {
-  at[0] = static_cast<uint8_t>(value & 0xFF);
-  at[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-
 }  // namespace
-
-void encodeKnpHeader(int32_t width, int32_t height, int16_t pixelKind,
-                     uint8_t header[kKnpHeaderBytes]) {
-  std::memcpy(header, "ZORVIK", 6);
-  putLe16(header + 6, width);
-  putLe16(header + 8, height);
-  putLe16(header + 10, pixelKind);
-}
 
 KnpWriter::KnpWriter(const char* path) : path_(path) {}
 

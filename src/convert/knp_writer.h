@@ -1,9 +1,6 @@
 // The last stage of every converter: writes the KNP picture file.
 //
-// A KNP picture file is a 12-byte header ("ZORVIK", then width, height and
-// pixel kind as signed 16-bit little-endian numbers), the 768-byte palette
-// for a palette picture, and the rows, top first, one byte per pixel, no
-// padding. doc/knp-format.md describes it field by field.
+// The format itself is in common/knp_format.h and doc/knp-format.md.
 //
 // KnpWriter takes a grey (pixel kind 8) or indexed (pixel kind 0) raster
 // with orientation 1 and a size the format can hold; it refuses RGB, any
@@ -32,29 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "common/knp_format.h"
 #include "convert/raster.h"
 
 namespace kantero::convert {
-
-// The largest picture a KNP picture file holds: a row must fit the printing
-// program's 24576-byte row buffer, and the height is a signed 16-bit number.
-constexpr int32_t kKnpMaxWidth = 24576;
-constexpr int32_t kKnpMaxHeight = 32767;
-
-// Header and palette sizes, and the two pixel kinds.
-constexpr int kKnpHeaderBytes = 12;
-constexpr int kKnpPaletteBytes = 256 * 3;
-constexpr int16_t kKnpPalettePicture = 0;
-constexpr int16_t kKnpGreyPicture = 8;
-
-// Returns true when a picture of that size fits a KNP picture file.
-inline bool fitsKnp(int64_t width, int64_t height) {
-  return width >= 1 && height >= 1 && width <= kKnpMaxWidth && height <= kKnpMaxHeight;
-}
-
-// Builds the 12 header bytes for the given size and pixel kind.
-void encodeKnpHeader(int32_t width, int32_t height, int16_t pixelKind,
-                     uint8_t header[kKnpHeaderBytes]);
 
 class KnpWriter : public RasterSink {
  public:

@@ -14,7 +14,8 @@ void setDiagnosticNames(const char* program, const char* file) {
 }
 
 void checkPictureSize(int64_t width, int64_t height) {
-  if (width < 1 || height < 1) throw ConvertError("picture has no pixels (width or height below 1)");
+  if (width < 1 || height < 1)
+    throw ConvertError("picture has no pixels (width or height below 1)");
   if (width > kMaxPixels / height) {
     throw ConvertError("picture is larger than 400 million pixels");
   }

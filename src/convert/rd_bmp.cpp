@@ -25,8 +25,8 @@ void readUncompressed(const BmpFile& file, const BmpLayout& layout, RasterInfo& 
   const int32_t blockRows =
       static_cast<int32_t>(std::clamp<uint64_t>(kReadBlockBytes / rowBytes, 1, height));
   auto block = std::make_unique<uint8_t[]>(static_cast<size_t>(rowBytes) * blockRows);
-  auto out = std::make_unique<uint8_t[]>(static_cast<size_t>(layout.width) *
-                                         bytesPerPixel(info.format));
+  auto out =
+      std::make_unique<uint8_t[]>(static_cast<size_t>(layout.width) * bytesPerPixel(info.format));
   auto converter = std::make_unique<BmpRowConverter>(layout);
 
   sink.begin(info);

@@ -64,14 +64,12 @@ void checkSignature(const uint8_t* fileHeader, uint64_t fileSize) {
 
 HeaderKind headerKind(uint32_t size) {
   switch (size) {
-    case 12:
-      return HeaderKind::kCore;
+    case 12: return HeaderKind::kCore;
     case 40:
     case 52:
     case 56:
     case 108:
-    case 124:
-      return HeaderKind::kWindows;
+    case 124: return HeaderKind::kWindows;
     default:
       if (size >= 16 && size <= 64) return HeaderKind::kOs2;
       refuse("unknown info header size " + std::to_string(size));
@@ -95,8 +93,7 @@ BmpCompression compressionOf(uint32_t raw, HeaderKind kind, int bits) {
   if (bits == 64) refuse("64 bits per pixel cannot be read");
   if (!validDepth(bits)) refuse("bits-per-pixel field " + std::to_string(bits) + " is not valid");
   switch (raw) {
-    case 0:
-      return BmpCompression::kNone;
+    case 0: return BmpCompression::kNone;
     case 1:
       if (bits != 8) refuse("RLE8 compression with " + std::to_string(bits) + " bits per pixel");
       return BmpCompression::kRle8;
@@ -109,8 +106,7 @@ BmpCompression compressionOf(uint32_t raw, HeaderKind kind, int bits) {
         refuse("bit-field compression with " + std::to_string(bits) + " bits per pixel");
       }
       return BmpCompression::kBitFields;
-    default:
-      refuse("unknown compression method " + std::to_string(raw));
+    default: refuse("unknown compression method " + std::to_string(raw));
   }
 }
 
@@ -220,8 +216,8 @@ BmpLayout readBmpLayout(const BmpFile& file) {
   layout.width = static_cast<int32_t>(width);
   layout.height = static_cast<int32_t>(height);
   layout.compression = compressionOf(rawCompression, kind, layout.bitsPerPixel);
-  const bool rle = layout.compression == BmpCompression::kRle4 ||
-                   layout.compression == BmpCompression::kRle8;
+  const bool rle =
+      layout.compression == BmpCompression::kRle4 || layout.compression == BmpCompression::kRle8;
   if (rle && layout.topDown) refuse("RLE compression with top-down rows is not allowed");
 
   // Bit-field masks: inside the header from 52 bytes on (alpha from 56),
@@ -285,8 +281,8 @@ BmpLayout readBmpLayout(const BmpFile& file) {
     uint64_t rowBits = static_cast<uint64_t>(width) * static_cast<uint64_t>(layout.bitsPerPixel);
     layout.rowBytes = (rowBits + 31) / 32 * 4;
     layout.usedRowBytes = (rowBits + 7) / 8;
-    uint64_t end = pixelOffset + layout.rowBytes * static_cast<uint64_t>(height - 1) +
-                   layout.usedRowBytes;
+    uint64_t end =
+        pixelOffset + layout.rowBytes * static_cast<uint64_t>(height - 1) + layout.usedRowBytes;
     if (end > fileSize) refuse("file ends inside the pixel data");
   }
   return layout;

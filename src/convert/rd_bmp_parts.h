@@ -125,10 +125,10 @@ class BmpRowConverter {
 // Decodes the RLE4 or RLE8 data of the picture into `indices`, width x height
 // bytes, stored order (the bottom row first). Pixels the data leaves
 // undefined (skipped by a delta or an early end of line or of the bitmap)
-// keep whatever the caller wrote there before. Returns true when at least one pixel was left undefined. Refuses data that
-// runs past the end of a row or of the picture, a delta that leaves the
-// picture, indices beyond the palette, and data that ends before its
-// end-of-bitmap code while rows are still missing.
+// keep whatever the caller wrote there before. Returns true when at least one pixel was left
+// undefined. Refuses data that runs past the end of a row or of the picture, a delta that leaves
+// the picture, indices beyond the palette, and data that ends before its end-of-bitmap code while
+// rows are still missing.
 bool decodeBmpRle(const BmpFile& file, const BmpLayout& layout, uint8_t* indices);
 
 }  // namespace kantero::convert

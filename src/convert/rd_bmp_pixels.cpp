@@ -92,7 +92,8 @@ void BmpRowConverter::convertIndexed(const uint8_t* stored, uint8_t* out) const 
   const unsigned valueMask = (1u << bits) - 1;
   for (int32_t x = 0; x < width; ++x) {
     int slot = x % perByte;
-    uint8_t index = static_cast<uint8_t>(stored[x / perByte] >> (8 - bits * (slot + 1)) & valueMask);
+    uint8_t index =
+        static_cast<uint8_t>(stored[x / perByte] >> (8 - bits * (slot + 1)) & valueMask);
     if (index >= count) refuseIndex(index, count);
     out[x] = index;
   }
@@ -112,7 +113,8 @@ void BmpRowConverter::convertFields(const uint8_t* stored, uint8_t* out) const {
   const bool alpha = alpha_.field.bits != 0;
   for (int32_t x = 0; x < width; ++x, stored += bytes, out += 3) {
     uint32_t pixel = little32(stored, bytes);
-    uint8_t r = scaleField(red_, pixel), g = scaleField(green_, pixel), b = scaleField(blue_, pixel);
+    uint8_t r = scaleField(red_, pixel), g = scaleField(green_, pixel),
+            b = scaleField(blue_, pixel);
     if (alpha) {
       uint8_t a = scaleField(alpha_, pixel);
       r = overWhite(r, a);

@@ -32,20 +32,13 @@ int readFromFile(GifFileType* gif, GifByteType* bytes, int length) {
 std::string reasonFor(int code) {
   switch (code) {
     case D_GIF_ERR_READ_FAILED:
-    case D_GIF_ERR_EOF_TOO_SOON:
-      return "file ends inside the picture data";
-    case D_GIF_ERR_NOT_GIF_FILE:
-      return "not a GIF file";
-    case D_GIF_ERR_NO_SCRN_DSCR:
-      return "GIF screen descriptor is missing or cut short";
-    case D_GIF_ERR_NO_IMAG_DSCR:
-      return "GIF image descriptor is missing or cut short";
-    case D_GIF_ERR_WRONG_RECORD:
-      return "GIF file holds a record of unknown type";
-    case D_GIF_ERR_IMAGE_DEFECT:
-      return "GIF picture data is corrupt";
-    case D_GIF_ERR_NOT_ENOUGH_MEM:
-      return "out of memory";
+    case D_GIF_ERR_EOF_TOO_SOON: return "file ends inside the picture data";
+    case D_GIF_ERR_NOT_GIF_FILE: return "not a GIF file";
+    case D_GIF_ERR_NO_SCRN_DSCR: return "GIF screen descriptor is missing or cut short";
+    case D_GIF_ERR_NO_IMAG_DSCR: return "GIF image descriptor is missing or cut short";
+    case D_GIF_ERR_WRONG_RECORD: return "GIF file holds a record of unknown type";
+    case D_GIF_ERR_IMAGE_DEFECT: return "GIF picture data is corrupt";
+    case D_GIF_ERR_NOT_ENOUGH_MEM: return "out of memory";
     default: {
       const char* text = GifErrorString(code);
       return text != nullptr ? text : "cannot read the GIF file";
@@ -95,9 +88,7 @@ int findFirstImage(GifFile& gif) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
     gif.check(DGifGetRecordType(gif.get(), &type));
     switch (type) {
-      case IMAGE_DESC_RECORD_TYPE:
-        gif.check(DGifGetImageDesc(gif.get()));
-        return transparent;
+      case IMAGE_DESC_RECORD_TYPE: gif.check(DGifGetImageDesc(gif.get())); return transparent;
       case EXTENSION_RECORD_TYPE: {
         int code = 0;
         GifByteType* block = nullptr;
@@ -111,10 +102,8 @@ int findFirstImage(GifFile& gif) {
         while (block != nullptr) gif.check(DGifGetExtensionNext(gif.get(), &block));
         break;
       }
-      case TERMINATE_RECORD_TYPE:
-        throw ConvertError("GIF file holds no image");
-      default:
-        throw ConvertError("GIF file holds a record of unknown type");
+      case TERMINATE_RECORD_TYPE: throw ConvertError("GIF file holds no image");
+      default: throw ConvertError("GIF file holds a record of unknown type");
     }
   }
 }

@@ -14,9 +14,12 @@
 #include <cstring>
 #include <string>
 
-// After <cstdio> and <cstddef>: jpeglib.h uses FILE and size_t undeclared.
+// After <cstdio> and <cstddef>: jpeglib.h uses FILE and size_t undeclared;
+// jerror.h needs jpeglib.h before it.
+// clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
+// clang-format on
 
 #include "convert/raster.h"
 #include "convert/rd_jpeg_exif.h"
@@ -196,8 +199,7 @@ void onEmitMessage(j_common_ptr cinfo, int level) {
       case JWRN_MUST_RESYNC:
         (*cinfo->err->format_message)(cinfo, manager.message);
         std::longjmp(manager.jump, 1);
-      default:
-        break;
+      default: break;
     }
   }
   char text[JMSG_LENGTH_MAX];

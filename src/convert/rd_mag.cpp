@@ -141,8 +141,9 @@ void readMag(const char* path, RasterSink& sink) {
 
   const int64_t x0 = le16(h + 4), y0 = le16(h + 6), x1 = le16(h + 8), y1 = le16(h + 10);
   if (x1 < x0 || y1 < y0) {
-    throw ConvertError("damaged MAG file: the header rectangle is inverted (right or bottom edge "
-                       "before left or top edge)");
+    throw ConvertError(
+        "damaged MAG file: the header rectangle is inverted (right or bottom edge "
+        "before left or top edge)");
   }
   const int64_t width = x1 - x0 + 1;
   const int64_t height = y1 - y0 + 1;
@@ -154,7 +155,8 @@ void readMag(const char* path, RasterSink& sink) {
       char reason[96];
       std::snprintf(reason, sizeof reason,
                     "MSX MAG picture with screen flags 0x%02X is not supported (not a palette "
-                    "picture)", modelFlags);
+                    "picture)",
+                    modelFlags);
       throw ConvertError(reason);
     }
     doubled = modelFlags == 0x04;

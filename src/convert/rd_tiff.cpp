@@ -248,9 +248,7 @@ class PixelConverter {
 
   void convert(const uint8_t* in, uint32_t count, uint8_t* out) const {
     switch (layout_) {
-      case Layout::kPalette:
-        unpackIndices(in, count, out);
-        break;
+      case Layout::kPalette: unpackIndices(in, count, out); break;
       case Layout::kGrey8:
         if (minIsWhite_) {
           for (uint32_t x = 0; x < count; ++x) out[x] = uint8_t(255 - in[x]);
@@ -258,14 +256,9 @@ class PixelConverter {
           std::memcpy(out, in, count);
         }
         break;
-      case Layout::kRgb8:
-        std::memcpy(out, in, size_t{count} * 3);
-        break;
-      case Layout::kGreyAlpha:
-        greyAlpha(in, count, out);
-        break;
-      case Layout::kOther:
-        break;
+      case Layout::kRgb8: std::memcpy(out, in, size_t{count} * 3); break;
+      case Layout::kGreyAlpha: greyAlpha(in, count, out); break;
+      case Layout::kOther: break;
     }
   }
 
@@ -463,19 +456,13 @@ void readTiff(const char* path, RasterSink& sink) {
   const Layout layout = layoutOf(d);
   switch (layout) {
     case Layout::kGrey8:
-    case Layout::kGreyAlpha:
-      info.format = PixelFormat::kGrey;
-      break;
+    case Layout::kGreyAlpha: info.format = PixelFormat::kGrey; break;
     case Layout::kPalette:
       info.format = PixelFormat::kIndexed;
       readPalette(file, d.bitsPerSample, info);
       break;
-    case Layout::kRgb8:
-      info.format = PixelFormat::kRgb;
-      break;
-    case Layout::kOther:
-      readRgba(file, d, info, sink);
-      return;
+    case Layout::kRgb8: info.format = PixelFormat::kRgb; break;
+    case Layout::kOther: readRgba(file, d, info, sink); return;
   }
   readRows(file, d, layout, info, sink);
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "common/grey_formula.h"
 #include "convert/knp_writer.h"
-#include "halftone/grey_formula.h"
 
 namespace kantero::convert {
 namespace {

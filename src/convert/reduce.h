@@ -30,7 +30,7 @@ int32_t reductionFactor(int64_t width, int64_t height);
 class ReduceStage : public RasterSink {
  public:
   // colourSpace: the grey formula for indexed and RGB pixels of a picture
-  // that must be reduced (halftone/grey_formula.h). next must outlive the
+  // that must be reduced (common/grey_formula.h). next must outlive the
   // stage.
   ReduceStage(int16_t colourSpace, RasterSink& next);
 

@@ -1,6 +1,5 @@
 #include "convert/whole_file.h"
 
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
+#include "common/grey_formula.h"
 #include "common/state.h"
-#include "halftone/grey_formula.h"
 
 namespace kantero {
 

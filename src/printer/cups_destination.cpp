@@ -37,8 +37,9 @@ struct CupsLibrary {
     loaded_ = true;
     void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return false;
-    usable_ = find(library, "httpConnect2", httpConnect2) && find(library, "httpClose", httpClose) &&
-              find(library, "cupsServer", cupsServer) && find(library, "ippPort", ippPort) &&
+    usable_ = find(library, "httpConnect2", httpConnect2) &&
+              find(library, "httpClose", httpClose) && find(library, "cupsServer", cupsServer) &&
+              find(library, "ippPort", ippPort) &&
               find(library, "cupsEncryption", cupsEncryption) &&
               find(library, "cupsGetDefault2", cupsGetDefault2) &&
               find(library, "cupsGetNamedDest", cupsGetNamedDest) &&
@@ -72,8 +73,8 @@ class CupsDestination final : public Destination {
   Readiness attempt() override {
     if (!cups.load()) return Readiness::kUnusable;
     closeConnection();
-    http_ = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, 30000,
-                         nullptr);
+    http_ = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                              cups.cupsEncryption(), 1, 30000, nullptr);
     if (http_ == nullptr) return Readiness::kSwitchedOff;
     const char* name = queue_;
     if (name == nullptr || *name == '\0') name = cups.cupsGetDefault2(http_);
@@ -103,7 +104,7 @@ class CupsDestination final : public Destination {
 
   int write(const uint8_t* bytes, int count) override {
     if (cups.cupsWriteRequestData(http_, reinterpret_cast<const char*>(bytes),
-                             static_cast<size_t>(count)) != HTTP_STATUS_CONTINUE) {
+                                  static_cast<size_t>(count)) != HTTP_STATUS_CONTINUE) {
       return count;
     }
     return 0;

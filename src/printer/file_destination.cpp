@@ -35,16 +35,13 @@ class FileDestination final : public Destination {
     fd_ = open(path_, flags, 0666);
     if (fd_ < 0) {
       switch (errno) {
-        case ENOENT:
-          return isDevice_ ? Readiness::kSwitchedOff : Readiness::kUnusable;
+        case ENOENT: return isDevice_ ? Readiness::kSwitchedOff : Readiness::kUnusable;
         case ENODEV:
         case ENXIO:
         case EBUSY:
         case EAGAIN:
-        case EINTR:
-          return Readiness::kSwitchedOff;
-        default:
-          return Readiness::kUnusable;
+        case EINTR: return Readiness::kSwitchedOff;
+        default: return Readiness::kUnusable;
       }
     }
     int current = fcntl(fd_, F_GETFL);

@@ -10,8 +10,8 @@ Readiness MemoryDestination::attempt() {
 
 int MemoryDestination::write(const uint8_t* bytes, int count) {
   int index = static_cast<int>(blocks.size());
-  int taken = index == failingBlock && bytesTakenOfFailingBlock < count ? bytesTakenOfFailingBlock
-                                                                         : count;
+  int taken =
+      index == failingBlock && bytesTakenOfFailingBlock < count ? bytesTakenOfFailingBlock : count;
   blocks.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<size_t>(taken));
   return count - taken;
 }

@@ -31,7 +31,8 @@ int16_t buildPlainRow(uint8_t* block, int bytes, uint8_t fill) {
 
 // Sets a dot at every 100th column from `first` while it lies below width.
 void putMarks(uint8_t* data, int first, int width) {
-  for (int x = first; x < width; x += kMarkSpacing) data[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  for (int x = first; x < width; x += kMarkSpacing)
+    data[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ void mapPlain(const uint8_t (&table)[256], const uint8_t* in, uint8_t* out, int 
 // The last, partial block is read and written under a mask, so nothing
 // beyond count is touched.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void mapVbmi(const uint8_t (&table)[256],
-                                                                     const uint8_t* in,
-                                                                     uint8_t* out, int count) {
+                                                                    const uint8_t* in, uint8_t* out,
+                                                                    int count) {
   const __m512i t0 = _mm512_loadu_si512(table);
   const __m512i t1 = _mm512_loadu_si512(table + 64);
   const __m512i t2 = _mm512_loadu_si512(table + 128);
@@ -52,7 +52,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void mapVbmi(const uint8_
     const __m512i v = _mm512_maskz_loadu_epi8(part, in + i);
     const __m512i low = _mm512_permutex2var_epi8(t0, v, t1);
     const __m512i high = _mm512_permutex2var_epi8(t2, v, t3);
-    _mm512_mask_storeu_epi8(out + i, part, _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high));
+    _mm512_mask_storeu_epi8(out + i, part,
+                            _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high));
   }
 }
 #endif

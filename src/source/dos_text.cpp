@@ -89,13 +89,20 @@ bool DosText::readLine(char* buffer, int capacity) {
 }
 
 bool DosText::scanNumber(int32_t* value) {
-  return scanWith([this] { return get(); }, [this](int c) { if (c != EOF) unget(c); }, value);
+  return scanWith([this] { return get(); },
+                  [this](int c) {
+                    if (c != EOF) unget(c);
+                  },
+                  value);
 }
 
 bool scanNumber(const char** cursor, int32_t* value) {
   const char* p = *cursor;
   bool ok = scanWith([&p] { return *p == '\0' ? EOF : static_cast<unsigned char>(*p++); },
-                     [&p](int c) { if (c != EOF) --p; }, value);
+                     [&p](int c) {
+                       if (c != EOF) --p;
+                     },
+                     value);
   *cursor = p;
   return ok;
 }

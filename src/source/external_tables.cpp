@@ -15,7 +15,8 @@ void loadNumbers(const char* extension, int16_t* table, int count, int32_t highe
   if (!file.open(companionName(extension))) fail(openMessage, kExitUnusableFile);
   for (int k = 0; k < count; ++k) {
     int32_t value = 0;
-    if (!file.scanNumber(&value) || value < 0 || value > highest) fail(badMessage, kExitUnusableFile);
+    if (!file.scanNumber(&value) || value < 0 || value > highest)
+      fail(badMessage, kExitUnusableFile);
     table[k] = static_cast<int16_t>(value);
   }
   file.close();

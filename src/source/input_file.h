@@ -1,8 +1,9 @@
 // Opening and reading picture and table files.
 #pragma once
 
-#include <cstddef>
 #include <sys/types.h>
+
+#include <cstddef>
 
 namespace kantero {
 

@@ -73,7 +73,8 @@ void printKnpPicture() {
   preparePage();
 
   for (int v = 0; v < 256; ++v) {
-    uint8_t grey = state.pixelKind == kPalettePicture ? state.paletteGrey[v] : static_cast<uint8_t>(v);
+    uint8_t grey =
+        state.pixelKind == kPalettePicture ? state.paletteGrey[v] : static_cast<uint8_t>(v);
     levelOfByte[v] = static_cast<uint8_t>(state.levelTable[grey]);
   }
   RowConversion convert = run.sourceWidth == run.printWidth ? convertKnpRowUnscaled : convertKnpRow;

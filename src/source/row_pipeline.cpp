@@ -48,7 +48,8 @@ void runRowPipeline(const PictureSource& source) {
         ++run.sourceRow;
         if (bytesLeft < rowBytes) {
           int32_t kept = bytesLeft > 0 ? bytesLeft : 0;
-          if (kept > 0) std::memmove(state.readBuffer, rowStart + rowBytes, static_cast<size_t>(kept));
+          if (kept > 0)
+            std::memmove(state.readBuffer, rowStart + rowBytes, static_cast<size_t>(kept));
           int32_t have = refill(source, chunkSize, kept);
           rowStart = state.readBuffer;
           bytesLeft = have - rowBytes;

@@ -18,10 +18,10 @@ namespace kantero {
 using RowConversion = void (*)(const uint8_t* row);
 
 struct PictureSource {
-  int32_t rowBytes;           // bytes of one source row
+  int32_t rowBytes;  // bytes of one source row
   RowConversion convertRow;
-  MessageId endedMessage;     // the file ends before a needed row is complete
-  MessageId readErrorMessage; // a read fails
+  MessageId endedMessage;      // the file ends before a needed row is complete
+  MessageId readErrorMessage;  // a read fails
 };
 
 // Needs the page laid out (preparePage) and state.run.inputHandle open at

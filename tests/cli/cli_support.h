@@ -205,10 +205,11 @@ class Job {
     if (printerByteLimit) {
       const std::string prlimit =
           access("/usr/bin/prlimit", X_OK) == 0 ? "/usr/bin/prlimit" : "prlimit";
-      std::vector<std::string> wrapped = {
-          "-c", "trap '' XFSZ; exec " + prlimit + " --fsize=" + std::to_string(*printerByteLimit) +
-                    " -- \"$0\" \"$@\"",
-          program};
+      std::vector<std::string> wrapped = {"-c",
+                                          "trap '' XFSZ; exec " + prlimit +
+                                              " --fsize=" + std::to_string(*printerByteLimit) +
+                                              " -- \"$0\" \"$@\"",
+                                          program};
       wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
       outcome.result = kantero::testing::runProgram("/bin/sh", wrapped, options);
     } else {
@@ -260,9 +261,9 @@ inline ::testing::AssertionResult sameBytes(const std::string& actual,
   };
   size_t from = i < 8 ? 0 : i - 8;
   return ::testing::AssertionFailure()
-         << "sizes " << actual.size() << " and " << expected.size() << ", first difference at "
-         << i << "\n  actual   from " << from << ": " << hex(actual, from)
-         << "\n  expected from " << from << ": " << hex(expected, from);
+         << "sizes " << actual.size() << " and " << expected.size() << ", first difference at " << i
+         << "\n  actual   from " << from << ": " << hex(actual, from) << "\n  expected from "
+         << from << ": " << hex(expected, from);
 }
 
 // A readable account of a run for assertion messages.
@@ -271,8 +272,8 @@ inline std::string describe(const Outcome& o) {
   if (o.result.signal != 0) s += ", signal " + std::to_string(o.result.signal);
   if (o.result.timedOut) s += ", timed out";
   s += ", printer " + (o.printerCreated ? std::to_string(o.printer.size()) + " bytes" : "absent");
-  std::string out = o.result.out.size() > 600 ? o.result.out.substr(o.result.out.size() - 600)
-                                               : o.result.out;
+  std::string out =
+      o.result.out.size() > 600 ? o.result.out.substr(o.result.out.size() - 600) : o.result.out;
   return s + "\nstdout (end): " + out + "\nstderr: " + o.result.err;
 }
 
@@ -358,13 +359,13 @@ inline int toGrey(int r, int g, int b, int colourSpace) {
 using LevelTable = std::array<int, 256>;
 
 inline constexpr int kCurvesA[10][6] = {
-    {0, 51, 102, 153, 204, 255},   {0, 56, 112, 163, 209, 255},   {3, 60, 115, 165, 210, 255},
-    {3, 65, 125, 175, 215, 255},   {10, 70, 130, 180, 220, 255},  {20, 75, 130, 180, 220, 255},
-    {30, 80, 130, 180, 220, 255},  {40, 90, 135, 180, 220, 255},  {50, 95, 140, 185, 220, 255},
+    {0, 51, 102, 153, 204, 255},  {0, 56, 112, 163, 209, 255},  {3, 60, 115, 165, 210, 255},
+    {3, 65, 125, 175, 215, 255},  {10, 70, 130, 180, 220, 255}, {20, 75, 130, 180, 220, 255},
+    {30, 80, 130, 180, 220, 255}, {40, 90, 135, 180, 220, 255}, {50, 95, 140, 185, 220, 255},
     {80, 115, 150, 185, 220, 255}};
 inline constexpr int kCurvesB[10][6] = {
-    {0, 51, 102, 153, 204, 255},    {25, 71, 117, 163, 209, 255},  {50, 91, 132, 173, 214, 255},
-    {70, 105, 145, 185, 220, 255},  {80, 125, 165, 195, 225, 255}, {90, 130, 170, 200, 230, 255},
+    {0, 51, 102, 153, 204, 255},    {25, 71, 117, 163, 209, 255},   {50, 91, 132, 173, 214, 255},
+    {70, 105, 145, 185, 220, 255},  {80, 125, 165, 195, 225, 255},  {90, 130, 170, 200, 230, 255},
     {100, 140, 180, 210, 235, 255}, {110, 150, 185, 215, 235, 255}, {120, 160, 190, 215, 235, 255},
     {140, 170, 195, 215, 235, 255}};
 
@@ -546,8 +547,8 @@ struct Expected {
 inline Expected expectPage(const GreyPicture& picture, const PageSettings& s, Charset charset,
                            const std::string& endedMessage = msg::kQ0Ended) {
   Layout l = layOut(picture.width, picture.height, s.x, s.y, s.paper, s.offsetX, s.offsetY);
-  LevelTable levels = s.density ? externalLevels(*s.density)
-                                : builtInLevels(s.curve == 0 ? 3 : s.curve, s.method);
+  LevelTable levels =
+      s.density ? externalLevels(*s.density) : builtInLevels(s.curve == 0 ? 3 : s.curve, s.method);
   Halftoner halftoner(s.method, s.matrix ? *s.matrix : builtInMatrix(s.method));
   const int rowsInFile = picture.rowsInFile < 0 ? picture.height : picture.rowsInFile;
   Expected e;
@@ -739,20 +740,11 @@ inline PrintedPage readPage(const std::string& stream) {
         ++page.resets;
         compressed = false;  // a reset printer reads data as plain dots
         break;
-      case Command::kEject:
-        ++page.ejects;
-        break;
-      case Command::kVertical:
-        page.verticalOffset = c.value;
-        break;
-      case Command::kHorizontal:
-        row.offsetX = c.value;
-        break;
-      case Command::kHorizontalSecond:
-        break;
-      case Command::kCompression:
-        compressed = true;
-        break;
+      case Command::kEject: ++page.ejects; break;
+      case Command::kVertical: page.verticalOffset = c.value; break;
+      case Command::kHorizontal: row.offsetX = c.value; break;
+      case Command::kHorizontalSecond: break;
+      case Command::kCompression: compressed = true; break;
       case Command::kData: {
         if (compressed) {
           auto dots = unpackBits(c.data);

@@ -40,15 +40,11 @@ TEST(CommandLine, QuestionMarkShowsUsageWhereItStands) {
     std::string shownError;  // empty: usage and exit 1
   };
   const std::vector<Case> cases = {
-      {{"-?"}, ""},
-      {{"/?"}, ""},
-      {{"-x5", "-?"}, ""},
-      {{"PIC.KNP", "-?"}, ""},
-      {{"-?", "-a"}, ""},        // the bad option after it is never looked at
-      {{"-?", "A", "B"}, ""},
-      {{"-a", "-?"}, "-a"},      // the bad option before it ends the run first
-      {{"-x0", "-?"}, "-x0"},
-      {{"A", "B", "-?"}, "B"},
+      {{"-?"}, ""},           {{"/?"}, ""},
+      {{"-x5", "-?"}, ""},    {{"PIC.KNP", "-?"}, ""},
+      {{"-?", "-a"}, ""},                            // the bad option after it is never looked at
+      {{"-?", "A", "B"}, ""}, {{"-a", "-?"}, "-a"},  // the bad option before it ends the run first
+      {{"-x0", "-?"}, "-x0"}, {{"A", "B", "-?"}, "B"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(joined(k.args));
@@ -75,31 +71,82 @@ TEST(CommandLine, EveryOptionAcceptsExactlyItsRange) {
     std::string shown = "";  // the parameter error's text when not the argument itself
   };
   const std::vector<Case> cases = {
-      {"-x1", true}, {"-x2499", true}, {"-x2500", false}, {"-x0", false}, {"-x-1", false},
-      {"-y1", true}, {"-y3999", true}, {"-y4000", false}, {"-y0", false},
-      {"-p0", true}, {"-p6", true}, {"-p7", false}, {"-p-1", false},
-      {"-g0", true}, {"-g10", true}, {"-g11", false}, {"-g-1", false},
-      {"-d0", true}, {"-d4", true}, {"-d5", false},
-      {"-s0", true}, {"-s1", true}, {"-s2", false},
-      {"-t0", true}, {"-t3", false}, {"-t-1", false},
-      {"-r0", true}, {"-r1", false},
+      {"-x1", true},
+      {"-x2499", true},
+      {"-x2500", false},
+      {"-x0", false},
+      {"-x-1", false},
+      {"-y1", true},
+      {"-y3999", true},
+      {"-y4000", false},
+      {"-y0", false},
+      {"-p0", true},
+      {"-p6", true},
+      {"-p7", false},
+      {"-p-1", false},
+      {"-g0", true},
+      {"-g10", true},
+      {"-g11", false},
+      {"-g-1", false},
+      {"-d0", true},
+      {"-d4", true},
+      {"-d5", false},
+      {"-s0", true},
+      {"-s1", true},
+      {"-s2", false},
+      {"-t0", true},
+      {"-t3", false},
+      {"-t-1", false},
+      {"-r0", true},
+      {"-r1", false},
       // letters match in either case, with either prefix
-      {"-X100", true}, {"/P3", true}, {"/p3", true}, {"-G5", true}, {"/o5,5", true},
+      {"-X100", true},
+      {"/P3", true},
+      {"/p3", true},
+      {"-G5", true},
+      {"/o5,5", true},
       // "%d": blanks before the number, a sign, anything behind it
-      {"-x12abc", true}, {"-x 12", true}, {"-x  \t12", true}, {"-x+12", true}, {"-x12.9", true},
-      {"-x2500abc", false}, {"-x", false}, {"-xabc", false}, {"-x+", false}, {"-x-", false},
+      {"-x12abc", true},
+      {"-x 12", true},
+      {"-x  \t12", true},
+      {"-x+12", true},
+      {"-x12.9", true},
+      {"-x2500abc", false},
+      {"-x", false},
+      {"-xabc", false},
+      {"-x+", false},
+      {"-x-", false},
       {"-x a12", false},
       // values beyond 16 bits never wrap into the range
-      {"-x65537", false}, {"-p65536", false}, {"-x4294967297", false},
-      {"-x99999999999999999999", false}, {"-y-65535", false},
+      {"-x65537", false},
+      {"-p65536", false},
+      {"-x4294967297", false},
+      {"-x99999999999999999999", false},
+      {"-y-65535", false},
       // offsets: one or two 16-bit numbers
-      {"-o5", true}, {"-o5,7", true}, {"-o-3,-4", true}, {"-o0,0", true},
-      {"-o32767,-32768", true}, {"-o 5, 7", true}, {"-o5,7abc", true},
-      {"-o5,7,9", false, "-o5 7 9"}, {"-o,7", false, "-o 7"}, {"-o5,", false, "-o5 "},
-      {"-o,", false, "-o "}, {"-o", false}, {"-oabc", false}, {"-o5,abc", false, "-o5 abc"},
-      {"-o32768", false}, {"-o5,70000", false, "-o5 70000"}, {"-o-32769,0", false, "-o-32769 0"},
+      {"-o5", true},
+      {"-o5,7", true},
+      {"-o-3,-4", true},
+      {"-o0,0", true},
+      {"-o32767,-32768", true},
+      {"-o 5, 7", true},
+      {"-o5,7abc", true},
+      {"-o5,7,9", false, "-o5 7 9"},
+      {"-o,7", false, "-o 7"},
+      {"-o5,", false, "-o5 "},
+      {"-o,", false, "-o "},
+      {"-o", false},
+      {"-oabc", false},
+      {"-o5,abc", false, "-o5 abc"},
+      {"-o32768", false},
+      {"-o5,70000", false, "-o5 70000"},
+      {"-o-32769,0", false, "-o-32769 0"},
       // no option letter at all, or one that is no option
-      {"-a", false}, {"-", false}, {"/", false}, {"-1", false}, {"-Z9", false},
+      {"-a", false},
+      {"-", false},
+      {"/", false},
+      {"-1", false},
+      {"-Z9", false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.arg);
@@ -164,15 +211,15 @@ TEST(CommandLine, OptionValuesReachThePage) {
       {{"-x 12", "WIDE.KNP"}, {12, 6, 0, 0}},
       {{"-x+12", "WIDE.KNP"}, {12, 6, 0, 0}},
       {{"/X12", "WIDE.KNP"}, {12, 6, 0, 0}},
-      {{"WIDE.KNP", "-x12"}, {12, 6, 0, 0}},              // options after the name apply
-      {{"-x100", "WIDE.KNP", "-x12"}, {12, 6, 0, 0}},     // the last value wins
+      {{"WIDE.KNP", "-x12"}, {12, 6, 0, 0}},           // options after the name apply
+      {{"-x100", "WIDE.KNP", "-x12"}, {12, 6, 0, 0}},  // the last value wins
       {{"-y6", "WIDE.KNP"}, {12, 6, 0, 0}},
-      {{"-x12", "-o5", "WIDE.KNP"}, {12, 6, 5, 0}},       // -o5 leaves offsetY at 0
+      {{"-x12", "-o5", "WIDE.KNP"}, {12, 6, 5, 0}},  // -o5 leaves offsetY at 0
       {{"-x12", "-o5,7", "WIDE.KNP"}, {12, 6, 5, 7}},
       {{"-x12", "-o5,7", "-o9", "WIDE.KNP"}, {12, 6, 9, 7}},
-      {{"-x12", "-o-3,-4", "WIDE.KNP"}, {12, 6, 0, 0}},   // no centring with -x
-      {{"-o-3,-4", "WIDE.KNP"}, {2400, 1200, 0, 950}},    // -4 centres vertically
-      {{"-o-3,-4", "TALL.KNP"}, {1550, 3100, 425, 0}},    // -3 centres horizontally
+      {{"-x12", "-o-3,-4", "WIDE.KNP"}, {12, 6, 0, 0}},  // no centring with -x
+      {{"-o-3,-4", "WIDE.KNP"}, {2400, 1200, 0, 950}},   // -4 centres vertically
+      {{"-o-3,-4", "TALL.KNP"}, {1550, 3100, 425, 0}},   // -3 centres horizontally
       {{"-p3", "-p0", "-o-1,-1", "WIDE.KNP"}, {2400, 1200, 0, 950}},
       {{"/P3", "-o-1,-1", "WIDE.KNP"}, {2000, 1000, 0, 800}},
       {{"-r0", "-t0", "-x12", "WIDE.KNP"}, {12, 6, 0, 0}},

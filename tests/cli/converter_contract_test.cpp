@@ -33,7 +33,8 @@ class ConverterJob : public Job {
            "  printf 'cs=%s\\n' \"${KANTERO_COLOURSPACE-unset}\"\n"
            "  printf 'pwd=%s\\n' \"$(pwd -P)\"\n"
            "  printf 'out=%s\\n' \"$(cd \"$(dirname \"$3\")\" && pwd -P)\"\n"
-           "  printf 'by=%s\\n' \"" + where + "\"; } > '" + file("record") + "'\n" + tail);
+           "  printf 'by=%s\\n' \"" +
+               where + "\"; } > '" + file("record") + "'\n" + tail);
   }
 
   static std::string copyMade() { return "cp made.KNP \"$3\"\nexit 0\n"; }
@@ -61,9 +62,7 @@ class ConverterJob : public Job {
   }
 };
 
-std::string realPath(const std::string& path) {
-  return std::filesystem::canonical(path).string();
-}
+std::string realPath(const std::string& path) { return std::filesystem::canonical(path).string(); }
 
 TEST(Converter, IsGivenKanteroTheNameAsTypedAndAPrivateTemporaryPath) {
   ConverterJob job;
@@ -90,9 +89,8 @@ TEST(Converter, IsGivenKanteroTheNameAsTypedAndAPrivateTemporaryPath) {
 }
 
 TEST(Converter, NamesReachItWithoutAShell) {
-  for (const std::string name :
-       {"my picture.jpg", "a;b $(touch gotcha) `x` *.jpg", "'quoted' \"name\".JPG",
-        "\x83\x65\x83\x58\x83\x67.jpg"}) {
+  for (const std::string name : {"my picture.jpg", "a;b $(touch gotcha) `x` *.jpg",
+                                 "'quoted' \"name\".JPG", "\x83\x65\x83\x58\x83\x67.jpg"}) {
     SCOPED_TRACE(name);
     ConverterJob job;
     job.converter("path/JPG_ZUNO.EXE");
@@ -142,7 +140,7 @@ TEST(Converter, EveryWayItCanEnd) {
   const std::string bad = knpHeader(4, 3, 9) + "abcdefghijkl";
   struct Case {
     const char* what;
-    std::string tail;   // what the script does after recording
+    std::string tail;  // what the script does after recording
     int exitCode;
     const char* message;  // nullptr: printed
     int rowsPrinted;      // when it ended early while printing
@@ -151,7 +149,8 @@ TEST(Converter, EveryWayItCanEnd) {
   const std::vector<Case> cases = {
       {"writes the picture", ConverterJob::copyMade(), 0, nullptr, 0},
       {"leaves files and folders of its own beside the picture",
-       "d=\"$(dirname \"$3\")\"; mkdir -p \"$d/work/deeper\"; touch \"$d/work/deeper/x\" \"$d/y\"\n" +
+       "d=\"$(dirname \"$3\")\"; mkdir -p \"$d/work/deeper\"; touch \"$d/work/deeper/x\" "
+       "\"$d/y\"\n" +
            ConverterJob::copyMade(),
        0, nullptr, 0},
       {"exits 1", "exit 1\n", 4, jpgMissing.c_str(), 0},
@@ -224,12 +223,18 @@ TEST(Converter, LookedForBesideKanteroThenAlongPath) {
   };
   const std::vector<Case> cases = {
       {"on PATH", {"path/JPG_ZUNO.EXE"}, "{}/path", "path/JPG_ZUNO.EXE"},
-      {"beside kantero first", {"app/JPG_ZUNO.EXE", "path/JPG_ZUNO.EXE"}, "{}/path",
+      {"beside kantero first",
+       {"app/JPG_ZUNO.EXE", "path/JPG_ZUNO.EXE"},
+       "{}/path",
        "app/JPG_ZUNO.EXE"},
-      {"PATH in its order", {"one/JPG_ZUNO.EXE", "two/JPG_ZUNO.EXE"}, "{}/none:{}/two:{}/one",
+      {"PATH in its order",
+       {"one/JPG_ZUNO.EXE", "two/JPG_ZUNO.EXE"},
+       "{}/none:{}/two:{}/one",
        "two/JPG_ZUNO.EXE"},
       {"not the current folder", {"JPG_ZUNO.EXE"}, "{}/path", ""},
-      {"an empty entry in front is the current folder", {"JPG_ZUNO.EXE"}, ":{}/path",
+      {"an empty entry in front is the current folder",
+       {"JPG_ZUNO.EXE"},
+       ":{}/path",
        "JPG_ZUNO.EXE"},
       {"an empty entry at the end", {"JPG_ZUNO.EXE"}, "{}/path:", "JPG_ZUNO.EXE"},
       {"an empty entry inside", {"JPG_ZUNO.EXE"}, "{}/path::{}/none", "JPG_ZUNO.EXE"},

@@ -139,16 +139,16 @@ TEST(Layout, SizesBeyondThePageBuffersAreParameterErrors) {
     std::string named;
   };
   const std::vector<Case> cases = {
-      {1, 100, {"-x100"}, "-x100"},               // 100 x 10000
-      {1, 2, {"-x2499"}, "-x2499"},               // 2499 x 4998
-      {1, 100, {"-x5", "-x100"}, "-x100"},        // the value that counted
-      {1, 100, {"/X0100"}, "/X0100"},             // named as typed
-      {1, 1, {"-y3900"}, "-y3900"},               // 3900 x 3900
-      {5, 1, {"-y3801"}, "-y3801"},               // the height alone is too much
-      {100, 1, {"-y3000"}, "-y3000"},             // 300000 x 3000, beyond 16 bits
-      {3, 1, {"-y1000"}, "-y1000"},               // 3000 x 1000
-      {1, 2, {"-x2000", "-y3900"}, "-y3900"},     // 1950 x 3900: the height is kept
-      {30000, 1, {"-y2"}, "-y2"},                 // 60000 x 2
+      {1, 100, {"-x100"}, "-x100"},            // 100 x 10000
+      {1, 2, {"-x2499"}, "-x2499"},            // 2499 x 4998
+      {1, 100, {"-x5", "-x100"}, "-x100"},     // the value that counted
+      {1, 100, {"/X0100"}, "/X0100"},          // named as typed
+      {1, 1, {"-y3900"}, "-y3900"},            // 3900 x 3900
+      {5, 1, {"-y3801"}, "-y3801"},            // the height alone is too much
+      {100, 1, {"-y3000"}, "-y3000"},          // 300000 x 3000, beyond 16 bits
+      {3, 1, {"-y1000"}, "-y1000"},            // 3000 x 1000
+      {1, 2, {"-x2000", "-y3900"}, "-y3900"},  // 1950 x 3900: the height is kept
+      {30000, 1, {"-y2"}, "-y2"},              // 60000 x 2
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.sw) + " x " + std::to_string(k.sh) + " " + joined(k.options));

@@ -65,8 +65,8 @@ TEST(RawRgb, SmallPicturesPrintByteForByte) {
     std::vector<std::string> args = k.options;
     args.push_back("PIC.Q0");
     Outcome o = job.run(args);
-    Expected e = expectPage(rgbPicture(k.width, k.height, rgb, k.colourSpace), k.settings,
-                            job.charset());
+    Expected e =
+        expectPage(rgbPicture(k.width, k.height, rgb, k.colourSpace), k.settings, job.charset());
     checkRun(o, job, e);
   }
 }
@@ -190,7 +190,10 @@ TEST(RawRgb, SizeFiles) {
       {"empty first line, no last line end", "\n4 3", nullptr},
       {"CR LF", "PIC\r\n4 3\r\n", nullptr},
       {"third line ignored", "PIC\n4 3\n5 5 not read\n", nullptr},
-      {"Ctrl-Z after the numbers", "PIC\n4 3\x1a" "5 5", nullptr},
+      {"Ctrl-Z after the numbers",
+       "PIC\n4 3\x1a"
+       "5 5",
+       nullptr},
       {"first line of 126", a126 + "\n4 3\n", nullptr},
       // the read of line 2 goes on inside line 1
       {"first line of 127 then the numbers", a127 + "4 3\n", nullptr},
@@ -204,7 +207,10 @@ TEST(RawRgb, SizeFiles) {
       {"one line", "PIC\n", msg::kFalRead},
       {"one line, no line end", "PIC 4 3", msg::kFalRead},
       {"empty", "", msg::kFalRead},
-      {"Ctrl-Z before line 2", "PIC\n\x1a" "4 3\n", msg::kFalRead},
+      {"Ctrl-Z before line 2",
+       "PIC\n\x1a"
+       "4 3\n",
+       msg::kFalRead},
       {"Ctrl-Z in line 1", "P\x1aIC\n4 3\n", msg::kFalRead},
       {"missing", std::nullopt, msg::kFalOpen},
       // sizes the page layout cannot take

@@ -58,11 +58,11 @@ TEST(RunSequence, ExtensionGivesTheClass) {
     Kind kind;
   };
   const std::vector<Case> cases = {
-      {"PIC", kRaw},            // read as PIC.Q0, not as the file PIC
+      {"PIC", kRaw},  // read as PIC.Q0, not as the file PIC
       {"PIC.Q0", kRaw},
       {"PIC.q0", kRaw},
       {"pic.rgb", kRaw},
-      {"dir.x/PIC", kRaw},      // the dot lies before the last '/'
+      {"dir.x/PIC", kRaw},  // the dot lies before the last '/'
       {"PIC.KNP", kKnp},
       {"pic.knp", kKnp},
       {"PIC.Jpg", kJpgConverter},

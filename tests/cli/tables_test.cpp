@@ -19,8 +19,8 @@ Matrix testMatrix() {
   return m;
 }
 
-std::string numbers(const std::vector<int>& values, const std::string& separator,
-                    int perLine = 0, const std::string& lineEnd = "\n") {
+std::string numbers(const std::vector<int>& values, const std::string& separator, int perLine = 0,
+                    const std::string& lineEnd = "\n") {
   std::string s;
   for (size_t i = 0; i < values.size(); ++i) {
     s += std::to_string(values[i]);
@@ -64,7 +64,10 @@ TEST(DitherFile, LayoutsAndFlaws) {
       {"65 numbers", numbers(sixtyFive, " ", 8), true},
       {"text behind the 64th", all + "\nthat was the matrix, 1 2 3", true},
       {"text glued to the 64th", all + "abc", true},
-      {"Ctrl-Z behind the 64th", all + "\x1a" "garbage", true},
+      {"Ctrl-Z behind the 64th",
+       all + "\x1a"
+             "garbage",
+       true},
       {"signs", "+" + numbers(m, " +"), true},
       {"64 copies of 32", numbers(std::vector<int>(64, 32), " "), true, flat},
       {"63 numbers", numbers(first63, " ", 8), false},
@@ -79,7 +82,10 @@ TEST(DitherFile, LayoutsAndFlaws) {
       {"commas", numbers(m, ","), false},
       {"commas and blanks", numbers(m, ", "), false},
       {"glued to text", numbers(m, " ").replace(all.find(' '), 1, "a "), false},
-      {"Ctrl-Z before the 64th", numbers(first63, " ") + "\x1a" " 7", false},
+      {"Ctrl-Z before the 64th",
+       numbers(first63, " ") + "\x1a"
+                               " 7",
+       false},
       {"a dot", "1.5 " + all, false},
       {"empty", "", false},
   };
@@ -183,7 +189,10 @@ TEST(DensityFile, LayoutsAndFlaws) {
       {"a -1", numbers(replaced(0, -1), " "), std::nullopt},
       {"65791, which wraps to 255", numbers(replaced(7, 65791), " "), std::nullopt},
       {"commas", numbers(list(identity), ","), std::nullopt},
-      {"Ctrl-Z before the 256th", numbers(first255, " ") + "\x1a" "255", std::nullopt},
+      {"Ctrl-Z before the 256th",
+       numbers(first255, " ") + "\x1a"
+                                "255",
+       std::nullopt},
       {"empty", "", std::nullopt},
   };
   const GreyRamp ramp = greyRamp();
@@ -195,8 +204,8 @@ TEST(DensityFile, LayoutsAndFlaws) {
     job.write("RAMP.gma", k.content);
     Outcome o = job.run({"-g0", "-x256", "RAMP.Q0"});
     if (k.table) {
-      Expected e = expectPage(ramp.picture, {.x = 256, .curve = 0, .density = k.table},
-                              job.charset());
+      Expected e =
+          expectPage(ramp.picture, {.x = 256, .curve = 0, .density = k.table}, job.charset());
       EXPECT_EQ(o.result.exitCode, 0) << describe(o);
       EXPECT_TRUE(sameBytes(o.result.out, kBanner + job.prompt() + e.screen));
       EXPECT_TRUE(sameBytes(o.printer, e.printer));
@@ -223,8 +232,8 @@ TEST(DensityFile, ServesEveryMethodInPlaceOfTheCurves) {
     job.write("RAMP.fal", "ramp\n256 4\n");
     job.write("RAMP.gma", text);
     Outcome o = job.run({"-g0", "-d" + std::to_string(method), "-x256", "RAMP.Q0"});
-    Expected e = expectPage(ramp.picture, {.x = 256, .method = method, .curve = 0,
-                                           .density = table}, job.charset());
+    Expected e = expectPage(
+        ramp.picture, {.x = 256, .method = method, .curve = 0, .density = table}, job.charset());
     EXPECT_EQ(o.result.exitCode, 0) << describe(o);
     EXPECT_TRUE(sameBytes(o.printer, e.printer));
   }
@@ -291,10 +300,10 @@ TEST(ExternalTables, DitherFileIsReadFirstAndAloneDecidesWhenBad) {
     Outcome o = job.run({"-d0", "-g0", "-x256", "PIC"});  // PIC.Q0: PIC.dth and PIC.gma
     ASSERT_FALSE(o.result.timedOut) << "the density file was opened";
     if (k.message == nullptr) {
-      Expected e = expectPage(ramp.picture,
-                              {.x = 256, .method = 0, .curve = 0, .matrix = testMatrix(),
-                               .density = density},
-                              job.charset());
+      Expected e = expectPage(
+          ramp.picture,
+          {.x = 256, .method = 0, .curve = 0, .matrix = testMatrix(), .density = density},
+          job.charset());
       EXPECT_EQ(o.result.exitCode, 0) << describe(o);
       EXPECT_TRUE(sameBytes(o.printer, e.printer));
     } else {

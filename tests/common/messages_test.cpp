@@ -1,9 +1,10 @@
 // The message table: both encodings say the same, and the usage table lines up.
+#include "common/messages.h"
+
 #include <iconv.h>
 
 #include <string>
 
-#include "common/messages.h"
 #include "gtest/gtest.h"
 
 namespace kantero {

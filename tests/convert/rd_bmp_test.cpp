@@ -39,8 +39,8 @@ struct BmpFields {
   uint32_t imageSize = 0;
   int32_t xDensity = 2835;
   int32_t yDensity = 2835;
-  uint32_t paletteSize = 0;     // the palette-size field
-  std::vector<uint32_t> masks;  // in the header from 52 bytes on, else after it
+  uint32_t paletteSize = 0;       // the palette-size field
+  std::vector<uint32_t> masks;    // in the header from 52 bytes on, else after it
   std::vector<uint32_t> palette;  // 0xRRGGBB
   uint32_t gap = 0;               // filler bytes between palette and pixels
   std::string pixels;             // the stored pixel data
@@ -198,11 +198,16 @@ TEST_F(BmpReader, EveryHeaderKindGivesTheSamePalettePicture) {
   const Grid indices = {{1, 2, 3}, {3, 0, 1}};
   const Grid expected = {{0xFF0000, 0x00FF00, 0x0000FF}, {0x0000FF, 0x000000, 0xFF0000}};
   const HeaderCase cases[] = {
-      {"OS/2 1.x core", 12, false},   {"OS/2 2.x, 16 bytes", 16, false},
-      {"OS/2 2.x, 24 bytes", 24, false}, {"OS/2 2.x, 64 bytes", 64, false},
-      {"info", 40, false},            {"info, top-down", 40, true},
-      {"V2", 52, false},              {"V3", 56, false},
-      {"V4", 108, false},             {"V5", 124, true},
+      {"OS/2 1.x core", 12, false},
+      {"OS/2 2.x, 16 bytes", 16, false},
+      {"OS/2 2.x, 24 bytes", 24, false},
+      {"OS/2 2.x, 64 bytes", 64, false},
+      {"info", 40, false},
+      {"info, top-down", 40, true},
+      {"V2", 52, false},
+      {"V3", 56, false},
+      {"V4", 108, false},
+      {"V5", 124, true},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,9 +239,9 @@ struct DepthCase {
 };
 
 TEST_F(BmpReader, EveryDepthDecodes) {
-  const std::vector<uint32_t> sixteen = {
-      0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-      0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  const std::vector<uint32_t> sixteen = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                         0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                         0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
   const DepthCase cases[] = {
       {"1 bit, width 5",
        1,
@@ -244,23 +249,27 @@ TEST_F(BmpReader, EveryDepthDecodes) {
        {{1, 0, 1, 1, 0}, {0, 1, 0, 0, 1}},
        {{0xF0E0D0, 0x102030, 0xF0E0D0, 0xF0E0D0, 0x102030},
         {0x102030, 0xF0E0D0, 0x102030, 0x102030, 0xF0E0D0}}},
-      {"2 bits, width 5", 2, kFourColours,
+      {"2 bits, width 5",
+       2,
+       kFourColours,
        {{0, 1, 2, 3, 1}, {3, 3, 0, 2, 0}},
        {{0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000},
         {0x0000FF, 0x0000FF, 0x000000, 0x00FF00, 0x000000}}},
-      {"4 bits, odd width", 4, sixteen,
+      {"4 bits, odd width",
+       4,
+       sixteen,
        {{15, 0, 9}, {12, 1, 7}},
        {{0xFFFFFF, 0x000000, 0xFF0000}, {0x0000FF, 0x800000, 0xC0C0C0}}},
       {"8 bits", 8, sixteen, {{15, 14, 13}}, {{0xFFFFFF, 0x00FFFF, 0xFF00FF}}},
       // 5-5-5 by default; the top bit is unused, whatever it holds.
-      {"16 bits", 16, {},
+      {"16 bits",
+       16,
+       {},
        {{0x7C00, 0x03E0, 0x001F}, {0xFFFF, 0x8000, 0x0C63}},
        {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFFFF, 0x000000, 0x181818}}},
       {"24 bits", 24, {}, {{0x123456, 0xABCDEF, 0x000001}}, {{0x123456, 0xABCDEF, 0x000001}}},
       // B, G, R and an unused byte, which is not alpha.
-      {"32 bits", 32, {},
-       {{0x00123456, 0xFF654321, 0x7F000000}},
-       {{0x123456, 0x654321, 0x000000}}},
+      {"32 bits", 32, {}, {{0x00123456, 0xFF654321, 0x7F000000}}, {{0x123456, 0x654321, 0x000000}}},
       {"24 bits with a useless palette", 24, sixteen, {{0x010203}}, {{0x010203}}},
   };
   for (const DepthCase& c : cases) {
@@ -294,45 +303,99 @@ struct FieldCase {
 TEST_F(BmpReader, BitFieldsAreScaledByTheirWidthAndAlphaLiesOverWhite) {
   const FieldCase cases[] = {
       // 5 and 6 bits: the bits repeated from the top (1 -> 8 and 4).
-      {"5-6-5", 40, 16, 3, {0xF800, 0x07E0, 0x001F},
+      {"5-6-5",
+       40,
+       16,
+       3,
+       {0xF800, 0x07E0, 0x001F},
        {0xF800, 0x07E0, 0x001F, 0x0821, 0x1CE7},
        {0xFF0000, 0x00FF00, 0x0000FF, 0x080408, 0x189E39}},
       // Fields of 2, 3 and 1 bits: 1 of 3 is 85, 2 of 7 is 73.
-      {"2-3-1", 40, 16, 3, {0x30, 0x0E, 0x01},
+      {"2-3-1",
+       40,
+       16,
+       3,
+       {0x30, 0x0E, 0x01},
        {0x3F, 0x10, 0x04, 0x01},
        {0xFFFFFF, 0x550000, 0x004900, 0x0000FF}},
       // 10 bits: 512 -> 128, 3 -> 1, 1023 -> 255, rounded quotients.
-      {"10-10-10", 40, 32, 3, {0x3FF00000, 0x000FFC00, 0x000003FF},
+      {"10-10-10",
+       40,
+       32,
+       3,
+       {0x3FF00000, 0x000FFC00, 0x000003FF},
        {512u << 20 | 3u << 10 | 1023u},
        {0x8001FF}},
       // A 20-bit field: half of it is 128, all of it 255.
-      {"20-4-8", 40, 32, 3, {0xFFFFF000, 0x00000F00, 0x000000FF},
+      {"20-4-8",
+       40,
+       32,
+       3,
+       {0xFFFFF000, 0x00000F00, 0x000000FF},
        {0x80000F00, 0xFFFFF0FF},
        {0x80FF00, 0xFF00FF}},
-      {"R and B swapped, 24 bits", 40, 24, 3, {0x0000FF, 0x00FF00, 0xFF0000},
-       {0x563412}, {0x123456}},
-      {"V2 header holds the masks", 52, 32, 3, {0xFF000000, 0x0000FF00, 0x000000FF},
-       {0x12003456}, {0x123456}},
+      {"R and B swapped, 24 bits",
+       40,
+       24,
+       3,
+       {0x0000FF, 0x00FF00, 0xFF0000},
+       {0x563412},
+       {0x123456}},
+      {"V2 header holds the masks",
+       52,
+       32,
+       3,
+       {0xFF000000, 0x0000FF00, 0x000000FF},
+       {0x12003456},
+       {0x123456}},
       // Alpha 8 of 15 is 136: 255 stays, 0 becomes 119; alpha 0 is white.
-      {"4-4-4-4 with alpha, V5", 124, 16, 3, {0x0F00, 0x00F0, 0x000F, 0xF000},
+      {"4-4-4-4 with alpha, V5",
+       124,
+       16,
+       3,
+       {0x0F00, 0x00F0, 0x000F, 0xF000},
        {0x8F00, 0x0ABC, 0xF123},
        {0xFF7777, 0xFFFFFF, 0x112233}},
-      {"1-bit alpha", 124, 16, 3, {0x7C00, 0x03E0, 0x001F, 0x8000},
-       {0x7C00, 0xFC00}, {0xFFFFFF, 0xFF0000}},
+      {"1-bit alpha",
+       124,
+       16,
+       3,
+       {0x7C00, 0x03E0, 0x001F, 0x8000},
+       {0x7C00, 0xFC00},
+       {0xFFFFFF, 0xFF0000}},
       // Compression 6 brings a fourth mask after a 40-byte header. Over white,
       // red 1 at alpha 200 is 56.28 and rounds to 56.
-      {"alpha bit fields", 40, 32, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
-       {0x80FF0000, 0x00123456, 0xC801FF00}, {0xFF7F7F, 0xFFFFFF, 0x38FF37}},
-      {"V3 alpha mask", 56, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
-       {0x80FF0000}, {0xFF7F7F}},
+      {"alpha bit fields",
+       40,
+       32,
+       6,
+       {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+       {0x80FF0000, 0x00123456, 0xC801FF00},
+       {0xFF7F7F, 0xFFFFFF, 0x38FF37}},
+      {"V3 alpha mask", 56, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x80FF0000}, {0xFF7F7F}},
       // A 40-byte bit-field header has three masks and no alpha.
-      {"no alpha in a 40-byte header", 40, 32, 3, {0xFF0000, 0xFF00, 0xFF},
-       {0x00123456}, {0x123456}},
-      {"V3 header, empty alpha mask", 56, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0},
-       {0x00123456}, {0x123456}},
+      {"no alpha in a 40-byte header",
+       40,
+       32,
+       3,
+       {0xFF0000, 0xFF00, 0xFF},
+       {0x00123456},
+       {0x123456}},
+      {"V3 header, empty alpha mask",
+       56,
+       32,
+       3,
+       {0xFF0000, 0xFF00, 0xFF, 0},
+       {0x00123456},
+       {0x123456}},
       // Masks count only with bit-field compression.
-      {"V5 masks without bit fields", 124, 32, 0, {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
-       {0x00123456}, {0x123456}},
+      {"V5 masks without bit fields",
+       124,
+       32,
+       0,
+       {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+       {0x00123456},
+       {0x123456}},
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -469,36 +532,67 @@ struct RleCase {
 
 TEST_F(BmpReader, RleCodesDecode) {
   const RleCase cases[] = {
-      {"RLE8 runs, literals and line ends", 8, 4, 3,
-       {3, 1, 1, 2, 0, 0,           // bottom row: 1 1 1 2
-        0, 4, 1, 2, 3, 0, 0, 0,     // literal of 4, even
-        0, 3, 3, 2, 1, 0, 1, 0,     // literal of 3 padded, then a run
+      {"RLE8 runs, literals and line ends",
+       8,
+       4,
+       3,
+       {3, 1, 1, 2, 0, 0,        // bottom row: 1 1 1 2
+        0, 4, 1, 2, 3, 0, 0, 0,  // literal of 4, even
+        0, 3, 3, 2, 1, 0, 1, 0,  // literal of 3 padded, then a run
         0, 1},
        {{3, 2, 1, 0}, {1, 2, 3, 0}, {1, 1, 1, 2}}},
-      {"RLE8 delta skips pixels", 8, 4, 3,
+      {"RLE8 delta skips pixels",
+       8,
+       4,
+       3,
        {1, 1, 0, 2, 2, 1, 1, 3, 0, 0, 4, 2, 0, 1},
-       {{2, 2, 2, 2}, {kUndefined, kUndefined, kUndefined, 3}, {1, kUndefined, kUndefined, kUndefined}}},
-      {"RLE8 early end of bitmap", 8, 4, 3,
+       {{2, 2, 2, 2},
+        {kUndefined, kUndefined, kUndefined, 3},
+        {1, kUndefined, kUndefined, kUndefined}}},
+      {"RLE8 early end of bitmap",
+       8,
+       4,
+       3,
        {4, 1, 0, 1},
        {{kUndefined, kUndefined, kUndefined, kUndefined},
         {kUndefined, kUndefined, kUndefined, kUndefined},
         {1, 1, 1, 1}}},
-      {"RLE8 early ends of line", 8, 4, 3,
+      {"RLE8 early ends of line",
+       8,
+       4,
+       3,
        {2, 1, 0, 0, 2, 2, 0, 0, 2, 3, 0, 1},
-       {{3, 3, kUndefined, kUndefined}, {2, 2, kUndefined, kUndefined}, {1, 1, kUndefined, kUndefined}}},
-      {"RLE8 complete picture without end of bitmap", 8, 4, 2,
+       {{3, 3, kUndefined, kUndefined},
+        {2, 2, kUndefined, kUndefined},
+        {1, 1, kUndefined, kUndefined}}},
+      {"RLE8 complete picture without end of bitmap",
+       8,
+       4,
+       2,
        {4, 1, 0, 0, 4, 2},
        {{2, 2, 2, 2}, {1, 1, 1, 1}}},
-      {"RLE8 complete picture, last line ended, no end of bitmap", 8, 4, 2,
+      {"RLE8 complete picture, last line ended, no end of bitmap",
+       8,
+       4,
+       2,
        {4, 1, 0, 0, 4, 2, 0, 0},
        {{2, 2, 2, 2}, {1, 1, 1, 1}}},
-      {"RLE8 delta to the end of a row", 8, 4, 2,
+      {"RLE8 delta to the end of a row",
+       8,
+       4,
+       2,
        {1, 1, 0, 2, 3, 0, 0, 0, 4, 2, 0, 1},
        {{2, 2, 2, 2}, {1, kUndefined, kUndefined, kUndefined}}},
-      {"RLE4 runs alternate nibbles; odd literal padded", 4, 5, 2,
+      {"RLE4 runs alternate nibbles; odd literal padded",
+       4,
+       5,
+       2,
        {5, 0x12, 0, 0, 0, 5, 0x30, 0x21, 0x30, 0, 0, 1},
        {{3, 0, 2, 1, 3}, {1, 2, 1, 2, 1}}},
-      {"RLE4 literal of 3 in 2 bytes", 4, 5, 1,
+      {"RLE4 literal of 3 in 2 bytes",
+       4,
+       5,
+       1,
        {0, 3, 0x12, 0x30, 2, 0x33, 0, 1},
        {{1, 2, 3, 3, 3}}},
   };
@@ -619,8 +713,8 @@ TEST_F(BmpReader, DamagedOrUnreadableFilesAreRefusedBeforeAnyRow) {
       {"OS/2 bitmap array", with([](BmpFields& f) { f.signature = "BA"; }), "bitmap array"},
       {"OS/2 icon", with([](BmpFields& f) { f.signature = "IC"; }), "icon"},
       {"cut inside the file header", good.substr(0, 10), "ends inside the header"},
-      {"cut inside the info header",
-       with([](BmpFields& f) { f.fileSize = 0; }).substr(0, 40), "ends inside the header"},
+      {"cut inside the info header", with([](BmpFields& f) { f.fileSize = 0; }).substr(0, 40),
+       "ends inside the header"},
       {"file-size field beyond the file", with([](BmpFields& f) { f.fileSize = 5000; }),
        "shorter than its header says"},
       {"unknown header size", with([](BmpFields& f) { f.infoSize = 66; }), "header size 66"},
@@ -629,15 +723,16 @@ TEST_F(BmpReader, DamagedOrUnreadableFilesAreRefusedBeforeAnyRow) {
       {"3 bits per pixel", with([](BmpFields& f) { f.bits = 3; }), "bits-per-pixel field 3"},
       {"30000 bits per pixel", with([](BmpFields& f) { f.bits = 30000; }), "bits-per-pixel"},
       {"64 bits per pixel", with([](BmpFields& f) { f.bits = 64; }), "64 bits per pixel"},
-      {"embedded JPEG",
-       with([](BmpFields& f) { f.infoSize = 124, f.bits = 0, f.compression = 4; }), "JPEG"},
-      {"embedded PNG",
-       with([](BmpFields& f) { f.infoSize = 124, f.bits = 0, f.compression = 5; }), "PNG"},
+      {"embedded JPEG", with([](BmpFields& f) { f.infoSize = 124, f.bits = 0, f.compression = 4; }),
+       "JPEG"},
+      {"embedded PNG", with([](BmpFields& f) { f.infoSize = 124, f.bits = 0, f.compression = 5; }),
+       "PNG"},
       {"OS/2 Huffman 1D",
        with([](BmpFields& f) { f.infoSize = 64, f.bits = 1, f.compression = 3; }), "Huffman"},
-      {"OS/2 RLE24",
-       with([](BmpFields& f) { f.infoSize = 64, f.bits = 24, f.compression = 4; }), "RLE24"},
-      {"unknown compression", with([](BmpFields& f) { f.compression = 9; }), "compression method 9"},
+      {"OS/2 RLE24", with([](BmpFields& f) { f.infoSize = 64, f.bits = 24, f.compression = 4; }),
+       "RLE24"},
+      {"unknown compression", with([](BmpFields& f) { f.compression = 9; }),
+       "compression method 9"},
       {"bit fields on a palette picture", with([](BmpFields& f) { f.compression = 3; }),
        "bit-field compression with 8 bits"},
       {"width 0", with([](BmpFields& f) { f.width = 0; }), "width 0"},
@@ -645,10 +740,9 @@ TEST_F(BmpReader, DamagedOrUnreadableFilesAreRefusedBeforeAnyRow) {
       {"height 0", with([](BmpFields& f) { f.height = 0; }), "height is 0"},
       {"3000000 x 2000000", with([](BmpFields& f) { f.width = 3000000, f.height = 2000000; }),
        "400 million"},
-      {"tallest top-down height", with([](BmpFields& f) { f.height = INT32_MIN; }),
-       "400 million"},
-      {"densities 30000000 by 3",
-       with([](BmpFields& f) { f.xDensity = 30000000, f.yDensity = 3; }), "pixels-per-metre"},
+      {"tallest top-down height", with([](BmpFields& f) { f.height = INT32_MIN; }), "400 million"},
+      {"densities 30000000 by 3", with([](BmpFields& f) { f.xDensity = 30000000, f.yDensity = 3; }),
+       "pixels-per-metre"},
       {"pixel offset past the end", with([](BmpFields& f) { f.offset = 100000; }),
        "past the end of the file"},
       {"pixel offset inside the header", with([](BmpFields& f) { f.offset = 20; }),
@@ -668,8 +762,7 @@ TEST_F(BmpReader, DamagedOrUnreadableFilesAreRefusedBeforeAnyRow) {
       {"overlapping masks", masked(16, {0xF800, 0x0FE0, 0x001F}), "overlap"},
       {"mask with gaps", masked(16, {0xF000, 0x0A00, 0x001F}), "gaps"},
       {"mask wider than the pixel", masked(16, {0x1F0000, 0x07E0, 0x001F}), "does not fit"},
-      {"masks cut short",
-       with([](BmpFields& f) {
+      {"masks cut short", with([](BmpFields& f) {
          f.bits = 32, f.compression = 3, f.palette.clear(), f.pixels.clear(), f.masks = {0xFF};
        }),
        "ends inside the bit-field masks"},
@@ -706,7 +799,10 @@ TEST_F(BmpReader, IndicesBeyondThePaletteAreRefused) {
     const char* reason;
   };
   const Case cases[] = {
-      {"8 bits, 101 colours", 8, std::vector<uint32_t>(101, 0x808080), {0, 100, 101},
+      {"8 bits, 101 colours",
+       8,
+       std::vector<uint32_t>(101, 0x808080),
+       {0, 100, 101},
        "index 101 lies beyond the palette of 101 colours"},
       {"4 bits, 13 colours", 4, std::vector<uint32_t>(13, 0x808080), {12, 13}, "index 13"},
       {"1 bit, 1 colour", 1, {0x4040FF}, {0, 0, 1}, "index 1"},
@@ -749,9 +845,7 @@ TEST_F(BmpReader, EveryCutOfAFileIsRefused) {
         f.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
         f.pixels = packRows(32, {{1, 2, 3, 4}, {5, 6, 7, 8}});
       }),
-      with([](BmpFields& f) {
-        f.fileSize = 0, f.infoSize = 12;
-      }),
+      with([](BmpFields& f) { f.fileSize = 0, f.infoSize = 12; }),
       // The data ends with rows missing, so only the end-of-bitmap code
       // makes it whole.
       with([](BmpFields& f) {

@@ -113,9 +113,8 @@ TEST(ReadMag, WorkedExampleGivesIndicesPaletteAndSize) {
   EXPECT_EQ(sink.info.height, 3);
   EXPECT_EQ(sink.info.format, PixelFormat::kIndexed);
   EXPECT_EQ(sink.info.orientation, 1);
-  EXPECT_EQ(sink.rows, rowsOf({{1, 1, 1, 1, 2, 2, 2, 2},
-                               {1, 1, 1, 1, 1, 1, 1, 1},
-                               {3, 3, 3, 3, 1, 1, 1, 1}}));
+  EXPECT_EQ(sink.rows,
+            rowsOf({{1, 1, 1, 1, 2, 2, 2, 2}, {1, 1, 1, 1, 1, 1, 1, 1}, {3, 3, 3, 3, 1, 1, 1, 1}}));
   std::vector<uint8_t> palette(sink.info.palette, sink.info.palette + 768);
   std::vector<uint8_t> expected(768, 0);
   expected[3 * 1] = 255;      // red
@@ -131,9 +130,9 @@ TEST(ReadMag, PaletteIsGreenRedBlueAndSixteenColourLevelsUseTheHighNibble) {
     uint8_t expected;
   };
   const Case cases[] = {
-      {0x00, 0xFF, 255}, {0x00, 0xF0, 255}, {0x00, 0x7F, 119}, {0x00, 0x70, 119},
-      {0x00, 0x1F, 17},  {0x00, 0x0F, 0},   {0x80, 0xF0, 0xF0}, {0x80, 0x7F, 0x7F},
-      {0x80, 0x01, 0x01},
+      {0x00, 0xFF, 255},  {0x00, 0xF0, 255},  {0x00, 0x7F, 119},
+      {0x00, 0x70, 119},  {0x00, 0x1F, 17},   {0x00, 0x0F, 0},
+      {0x80, 0xF0, 0xF0}, {0x80, 0x7F, 0x7F}, {0x80, 0x01, 0x01},
   };
   for (const Case& c : cases) {
     MagParts m;
@@ -170,9 +169,9 @@ struct CropCase {
 
 TEST(ReadMag, RowsAreCroppedToTheHeaderRectangle) {
   const CropCase cases[] = {
-      {0x00, 0, 7, 8, 0},     {0x00, 3, 12, 16, 3},  {0x00, 8, 15, 8, 0},
-      {0x00, 13, 13, 8, 5},   {0x00, 7, 8, 16, 7},   {0x80, 6, 9, 8, 2},
-      {0x80, 4, 7, 4, 0},     {0x80, 3, 4, 8, 3},    {0x80, 5, 5, 4, 1},
+      {0x00, 0, 7, 8, 0},   {0x00, 3, 12, 16, 3}, {0x00, 8, 15, 8, 0},
+      {0x00, 13, 13, 8, 5}, {0x00, 7, 8, 16, 7},  {0x80, 6, 9, 8, 2},
+      {0x80, 4, 7, 4, 0},   {0x80, 3, 4, 8, 3},   {0x80, 5, 5, 4, 1},
   };
   for (const CropCase& c : cases) {
     const bool colours256 = c.screenMode & 0x80;
@@ -193,8 +192,8 @@ TEST(ReadMag, RowsAreCroppedToTheHeaderRectangle) {
     m.flagA = a.bytes();
     m.flagB.assign(flagBytes, '\x44');
     CollectSink sink = decode(buildMag(m));
-    SCOPED_TRACE(::testing::Message() << "mode " << int{c.screenMode} << " x " << c.x0 << ".."
-                                      << c.x1);
+    SCOPED_TRACE(::testing::Message()
+                 << "mode " << int{c.screenMode} << " x " << c.x0 << ".." << c.x1);
     const int width = c.x1 - c.x0 + 1;
     ASSERT_EQ(sink.info.width, width);
     ASSERT_EQ(sink.info.height, 2);
@@ -232,7 +231,7 @@ TEST(ReadMag, TwoHundredLinePicturesAreRowDoubledExceptOnMsx) {
     }
     CollectSink sink = decode(buildMag(m));
     SCOPED_TRACE(::testing::Message() << "model " << int{c.model} << " flags " << int{c.modelFlags}
-                                    << " mode " << int{c.screenMode});
+                                      << " mode " << int{c.screenMode});
     ASSERT_EQ(sink.info.height, c.doubled ? 6 : 3);
     ASSERT_EQ(sink.rows.size(), c.doubled ? 6u : 3u);
     if (c.doubled) {
@@ -300,8 +299,8 @@ TEST(ReadMag, CopiesIn256ColoursMoveTwoPixelUnits) {
   m.flagB = std::string("\x01\x02", 2) + std::string("\x45\x57", 2);  // row 1: XOR onto row 0
   m.pixels = std::string("\x0A\x0B\x0C\x0D", 4);
   CollectSink sink = decode(buildMag(m));
-  EXPECT_EQ(sink.rows, rowsOf({{10, 11, 10, 11, 12, 13, 10, 11},
-                               {10, 11, 10, 11, 10, 11, 12, 13}}));
+  EXPECT_EQ(sink.rows,
+            rowsOf({{10, 11, 10, 11, 12, 13, 10, 11}, {10, 11, 10, 11, 10, 11, 12, 13}}));
 }
 
 TEST(ReadMag, HeaderAndStreamsAreFoundWhereverTheyLie) {
@@ -375,8 +374,7 @@ std::vector<Damage> damagedFiles() {
       {"file ends inside the header", good.substr(0, h + 20), "header"},
       {"file ends inside the 16-colour palette", good.substr(0, h + 32 + 47), "palette"},
       {"256-colour mode with a 16-colour palette", patched(h + 3, "\x80"), "palette"},
-      {"right edge left of the left edge", patched(h + 4, le16(9) + le16(0) + le16(8)),
-       "inverted"},
+      {"right edge left of the left edge", patched(h + 4, le16(9) + le16(0) + le16(8)), "inverted"},
       {"bottom edge above the top edge", patched(h + 6, le16(3)), "inverted"},
       {"rectangle of 65536 x 65536 pixels",
        patched(h + 4, le16(0) + le16(0) + le16(0xFFFF) + le16(0xFFFF)), "larger"},
@@ -454,8 +452,8 @@ TEST(ReadMag, MissingFileIsRefused) {
 // (run under the sanitizers this also shows no read outside a buffer).
 TEST(ReadMag, DamagedSamplesDecodeOrAreRefused) {
   const char* samples[] = {"pc98src_lsp_MOYO.MAG", "pc98src_pctv_sasa4.mag",
-                           "synth_own_256c_left6_325x40.mag",
-                           "synth_xv_16c_640x200_200line.mag", "synth_xv_16c_left3_98x61.mag"};
+                           "synth_own_256c_left6_325x40.mag", "synth_xv_16c_640x200_200line.mag",
+                           "synth_xv_16c_left3_98x61.mag"};
   std::mt19937 rng(20240611);
   TempFolder folder;
   const std::string path = folder.file("damaged.mag");

@@ -106,12 +106,27 @@ TEST(ReadPi, ColourCodesGiveEveryListPosition) {
     int k;
   };
   const Case cases[] = {
-      {4, "10", 0},          {4, "11", 1},          {4, "000", 2},           {4, "001", 3},
-      {4, "01000", 4},       {4, "01011", 7},       {4, "011000", 8},        {4, "011111", 15},
-      {8, "10", 0},          {8, "001", 3},         {8, "01011", 7},         {8, "0110000", 8},
-      {8, "0110111", 15},    {8, "011100000", 16},  {8, "011101111", 31},    {8, "01111000000", 32},
-      {8, "01111011111", 63}, {8, "0111110000000", 64}, {8, "0111110111111", 127},
-      {8, "01111110000000", 128}, {8, "01111111111111", 255},
+      {4, "10", 0},
+      {4, "11", 1},
+      {4, "000", 2},
+      {4, "001", 3},
+      {4, "01000", 4},
+      {4, "01011", 7},
+      {4, "011000", 8},
+      {4, "011111", 15},
+      {8, "10", 0},
+      {8, "001", 3},
+      {8, "01011", 7},
+      {8, "0110000", 8},
+      {8, "0110111", 15},
+      {8, "011100000", 16},
+      {8, "011101111", 31},
+      {8, "01111000000", 32},
+      {8, "01111011111", 63},
+      {8, "0111110000000", 64},
+      {8, "0111110111111", 127},
+      {8, "01111110000000", 128},
+      {8, "01111111111111", 255},
   };
   for (const Case& c : cases) {
     PiParts p;
@@ -149,26 +164,50 @@ TEST(ReadPi, PositionCodesCopyFromTheirPlaces) {
       // Row 0: 0 15 14 13 (copy, then literals). Row 1: position 3 (row up,
       // one right) and 4 (row up, one left). Row 2: position 2 (two rows up)
       // and 1 (row up).
-      {"positions 1 to 4", 4, 3, "10 11 00 0 00 11 11 0  110 0 111 0  10 0 01 0",
+      {"positions 1 to 4",
+       4,
+       3,
+       "10 11 00 0 00 11 11 0  110 0 111 0  10 0 01 0",
        {0, 15, 14, 13, 15, 14, 15, 14, 0, 15, 15, 14}},
-      {"position 0 takes the pair just before when its pixels match", 6, 1,
-       "10 10 00 0 00 11 10 0 00 0", {0, 0, 15, 15, 15, 15}},
-      {"position 0 takes the pair before that when they differ", 6, 1,
-       "10 10 00 0 00 11 11 0 00 0", {0, 0, 15, 14, 0, 0}},
-      {"an overlapping copy repeats its source; before the picture, the first pair repeats", 8,
-       1, "10 11 00 11000", {0, 15, 0, 15, 0, 15, 0, 15}},
-      {"odd width: pairs run across the row end", 3, 2, "10 11 00 0 00 11 10 0 01 0",
+      {"position 0 takes the pair just before when its pixels match",
+       6,
+       1,
+       "10 10 00 0 00 11 10 0 00 0",
+       {0, 0, 15, 15, 15, 15}},
+      {"position 0 takes the pair before that when they differ",
+       6,
+       1,
+       "10 10 00 0 00 11 11 0 00 0",
+       {0, 0, 15, 14, 0, 0}},
+      {"an overlapping copy repeats its source; before the picture, the first pair repeats",
+       8,
+       1,
+       "10 11 00 11000",
+       {0, 15, 0, 15, 0, 15, 0, 15}},
+      {"odd width: pairs run across the row end",
+       3,
+       2,
+       "10 11 00 0 00 11 10 0 01 0",
        {0, 15, 14, 14, 15, 14}},
       {"a copy is cut at the end of the picture", 3, 1, "10 11 00 101", {0, 15, 0}},
       {"the picture may end inside a literal pair", 3, 1, "10 11 00 0 00 11", {0, 15, 14}},
-      {"width 1: position 3 copies the pixel onto itself", 1, 4, "10 11 111 0 110 0",
+      {"width 1: position 3 copies the pixel onto itself",
+       1,
+       4,
+       "10 11 111 0 110 0",
        {0, 15, 0, 0}},
       // Read literally from before the picture, an odd distance would turn
       // pixel 0 into the second colour; the first two colours stay.
-      {"the first copy keeps the first two colours at an odd distance", 3, 2,
-       "10 11 01 100 00 0", {0, 15, 15, 0, 0, 15}},
-      {"the same position after a literal run is a copy again", 4, 2,
-       "10 11 00 0 00 11 11 0 00 100", {0, 15, 14, 13, 0, 15, 14, 13}},
+      {"the first copy keeps the first two colours at an odd distance",
+       3,
+       2,
+       "10 11 01 100 00 0",
+       {0, 15, 15, 0, 0, 15}},
+      {"the same position after a literal run is a copy again",
+       4,
+       2,
+       "10 11 00 0 00 11 11 0 00 100",
+       {0, 15, 14, 13, 0, 15, 14, 13}},
   };
   for (const Case& c : cases) {
     PiParts p;
@@ -216,7 +255,7 @@ TEST(ReadPi, StoredPaletteIsRedGreenBlueAndSixteenColourLevelsUseTheHighNibble) 
     int bits;
     uint8_t stored, expected;
   };
-  const Case cases[] = {{4, 0xF0, 255}, {4, 0xFF, 255}, {4, 0x70, 119}, {4, 0x0F, 0},
+  const Case cases[] = {{4, 0xF0, 255},  {4, 0xFF, 255},  {4, 0x70, 119}, {4, 0x0F, 0},
                         {8, 0xF0, 0xF0}, {8, 0x7F, 0x7F}, {8, 0x01, 0x01}};
   for (const Case& c : cases) {
     PiParts p;
@@ -245,11 +284,11 @@ TEST(ReadPi, FilesWithoutAPaletteUseTheDefaultOne) {
     uint8_t r, g, b;
   };
   const Case cases[] = {
-      {4, 0, 0, 0, 0},          {4, 1, 0, 0, 0x77},       {4, 2, 0x77, 0, 0},
-      {4, 4, 0, 0x77, 0},       {4, 7, 0x77, 0x77, 0x77}, {4, 8, 0, 0, 0},
-      {4, 9, 0, 0, 0xFF},       {4, 12, 0, 0xFF, 0},      {4, 15, 0xFF, 0xFF, 0xFF},
-      {8, 0, 0, 0, 0},          {8, 0xFF, 0xE0, 0xE0, 0xC0}, {8, 0x25, 0x20, 0x20, 0x40},
-      {8, 0x1C, 0xE0, 0, 0},    {8, 0xE0, 0, 0xE0, 0},    {8, 0x03, 0, 0, 0xC0},
+      {4, 0, 0, 0, 0},       {4, 1, 0, 0, 0x77},          {4, 2, 0x77, 0, 0},
+      {4, 4, 0, 0x77, 0},    {4, 7, 0x77, 0x77, 0x77},    {4, 8, 0, 0, 0},
+      {4, 9, 0, 0, 0xFF},    {4, 12, 0, 0xFF, 0},         {4, 15, 0xFF, 0xFF, 0xFF},
+      {8, 0, 0, 0, 0},       {8, 0xFF, 0xE0, 0xE0, 0xC0}, {8, 0x25, 0x20, 0x20, 0x40},
+      {8, 0x1C, 0xE0, 0, 0}, {8, 0xE0, 0, 0xE0, 0},       {8, 0x03, 0, 0, 0xC0},
   };
   for (const Case& c : cases) {
     PiParts p = exampleParts();
@@ -299,8 +338,12 @@ TEST(ReadPi, UpTo32BitsPastTheEndReadAsZero) {
     std::string data;
     bool accepted;
   };
-  const Case cases[] = {{4, "", true},      {5, "", false},       {5, std::string(1, '\0'), true},
-                        {6, std::string(1, '\0'), false}, {6, "\xC0", true}, {7, "\xC0", false}};
+  const Case cases[] = {{4, "", true},
+                        {5, "", false},
+                        {5, std::string(1, '\0'), true},
+                        {6, std::string(1, '\0'), false},
+                        {6, "\xC0", true},
+                        {7, "\xC0", false}};
   for (const Case& c : cases) {
     PiParts p;
     p.width = 2;
@@ -347,9 +390,8 @@ std::vector<Damage> damagedFiles() {
       {"no 0x1A after the comment", "Pi comment without an end", "0x1A"},
       {"no 0x00 after the 0x1A", "Pi comment\x1A\x01\x02", "0x00"},
       {"file ends inside the fixed header", good.substr(0, p + 9), "header"},
-      {"extension block runs past the end", with([](PiParts& q) {
-         q.extension.assign(10, 'e');
-       }).substr(0, p + 10 + 8), "header"},
+      {"extension block runs past the end",
+       with([](PiParts& q) { q.extension.assign(10, 'e'); }).substr(0, p + 10 + 8), "header"},
       {"extension length of 65535", good.substr(0, p + 8) + "\xFF\xFF" + good.substr(p + 10),
        "header"},
       {"file ends before the height", good.substr(0, p + 13), "header"},
@@ -362,8 +404,15 @@ std::vector<Damage> damagedFiles() {
       {"width 0", with([](PiParts& q) { q.width = 0; }), "no pixels"},
       {"height 0", with([](PiParts& q) { q.height = 0; }), "no pixels"},
       {"65535 x 65535 pixels", with([](PiParts& q) { q.width = q.height = 0xFFFF; }), "larger"},
-      {"width above 8192", with([](PiParts& q) { q.width = 8193; q.height = 1; }), "larger"},
-      {"more than 16 Mi pixels", with([](PiParts& q) { q.width = 4096; q.height = 4097; }),
+      {"width above 8192", with([](PiParts& q) {
+         q.width = 8193;
+         q.height = 1;
+       }),
+       "larger"},
+      {"more than 16 Mi pixels", with([](PiParts& q) {
+         q.width = 4096;
+         q.height = 4097;
+       }),
        "larger"},
       {"tall pixels beyond 400 million", with([](PiParts& q) {
          q.width = q.height = 4000;

@@ -176,9 +176,7 @@ Rgb expand(const testing::Raster& raster) {
         case PixelFormat::kRgb:
           out.insert(out.end(), row.begin() + 3 * x, row.begin() + 3 * x + 3);
           break;
-        case PixelFormat::kGrey:
-          out.insert(out.end(), 3, row[size_t(x)]);
-          break;
+        case PixelFormat::kGrey: out.insert(out.end(), 3, row[size_t(x)]); break;
         case PixelFormat::kIndexed:
           out.insert(out.end(), raster.info.palette + 3 * row[size_t(x)],
                      raster.info.palette + 3 * row[size_t(x)] + 3);
@@ -234,8 +232,7 @@ Rgb meaning(const TiffRecipe& recipe) {
           for (uint32_t c = 0; c < 3; ++c)
             out.push_back(uint8_t((255 - s(c)) * (255 - s(3)) / 255));
           break;
-        default:
-          ADD_FAILURE() << "no meaning for photometric " << recipe.photometric;
+        default: ADD_FAILURE() << "no meaning for photometric " << recipe.photometric;
       }
     }
   }

@@ -135,9 +135,7 @@ class RgbHashSink : public convert::RasterSink {
     ++rows;
     const size_t width = static_cast<size_t>(info_.width);
     switch (info_.format) {
-      case convert::PixelFormat::kRgb:
-        hash_.add(pixels, width * 3);
-        return;
+      case convert::PixelFormat::kRgb: hash_.add(pixels, width * 3); return;
       case convert::PixelFormat::kGrey:
         for (size_t x = 0; x < width; ++x) {
           line_[3 * x] = line_[3 * x + 1] = line_[3 * x + 2] = pixels[x];

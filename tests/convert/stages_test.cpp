@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/grey_formula.h"
 #include "convert/grey_stage.h"
 #include "convert/knp_writer.h"
 #include "convert/orient.h"
 #include "convert/reduce.h"
 #include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
-#include "halftone/grey_formula.h"
 #include "support/temp_folder.h"
 
 namespace kantero::testing {

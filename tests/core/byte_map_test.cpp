@@ -1,12 +1,13 @@
 // mapBytes against a plain lookup: every length around the 64-byte blocks
 // the vector path works in, every byte value (both halves of the table),
 // in place and into another array, and no byte touched outside the range.
+#include "source/byte_map.h"
+
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "source/byte_map.h"
 
 namespace kantero {
 namespace {

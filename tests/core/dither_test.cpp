@@ -1,12 +1,13 @@
 // Halftoning: the patterns the methods must give, and the fast paths
 // checked dot for dot against a plain transcription of the rules.
+#include "halftone/dither.h"
+
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "common/state.h"
 #include "gtest/gtest.h"
-#include "halftone/dither.h"
 
 namespace kantero {
 namespace {
@@ -169,8 +170,9 @@ TEST_F(DitherTest, EveryMethodMatchesThePlainRulesOnRandomPictures) {
         // Smooth areas, edges and noise, all within 0..64.
         for (int x = 0; x < width; ++x) {
           int kind = (x / 50 + row / 7) % 3;
-          state.levelLine[x] = static_cast<uint8_t>(
-              kind == 0 ? (x * 64 / width) : kind == 1 ? (random() % 2) * 64 : random() % 65);
+          state.levelLine[x] = static_cast<uint8_t>(kind == 0   ? (x * 64 / width)
+                                                    : kind == 1 ? (random() % 2) * 64
+                                                                : random() % 65);
         }
         reference.run(row, width, state.levelLine, method, ditherMatrix.data());
         halftoneRow(row);

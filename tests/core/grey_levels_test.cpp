@@ -1,7 +1,8 @@
 // Grey formulas and the LevelTable of every curve.
+#include "halftone/grey_levels.h"
+
 #include "common/state.h"
 #include "gtest/gtest.h"
-#include "halftone/grey_levels.h"
 
 namespace kantero {
 namespace {
@@ -10,9 +11,8 @@ TEST(ToGrey, BothFormulas) {
   struct {
     uint8_t r, g, b, ntsc, hsv;
   } cases[] = {
-      {0, 0, 0, 0, 0},       {255, 255, 255, 255, 255}, {255, 0, 0, 77, 85},
-      {0, 255, 0, 153, 85},  {0, 0, 255, 26, 85},       {1, 1, 0, 1, 1},
-      {128, 64, 32, 80, 75},
+      {0, 0, 0, 0, 0},     {255, 255, 255, 255, 255}, {255, 0, 0, 77, 85},   {0, 255, 0, 153, 85},
+      {0, 0, 255, 26, 85}, {1, 1, 0, 1, 1},           {128, 64, 32, 80, 75},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(greyNtsc(c.r, c.g, c.b), c.ntsc) << int(c.r) << "," << int(c.g) << "," << int(c.b);
@@ -35,15 +35,26 @@ TEST(BuildLevelTable, KnownLevels) {
     int16_t level;
   } cases[] = {
       // Curve 1 of either set is the identity.
-      {1, 1, 0, 0},    {1, 1, 3, 0},    {1, 1, 4, 1},    {1, 1, 128, 32}, {1, 1, 253, 64},
-      {1, 4, 254, 64}, {1, 4, 255, 64},
+      {1, 1, 0, 0},
+      {1, 1, 3, 0},
+      {1, 1, 4, 1},
+      {1, 1, 128, 32},
+      {1, 1, 253, 64},
+      {1, 4, 254, 64},
+      {1, 4, 255, 64},
       // The default, -g3 with an ordered matrix (set A).
-      {3, 1, 0, 0},    {3, 1, 1, 1},    {3, 1, 51, 15},  {3, 1, 128, 35}, {3, 1, 204, 53},
+      {3, 1, 0, 0},
+      {3, 1, 1, 1},
+      {3, 1, 51, 15},
+      {3, 1, 128, 35},
+      {3, 1, 204, 53},
       {3, 1, 255, 64},
       // Curve 3 of set B: black never prints solid.
-      {3, 4, 0, 12},   {3, 3, 128, 38},
+      {3, 4, 0, 12},
+      {3, 3, 128, 38},
       // The lightest curves.
-      {10, 4, 0, 35},  {10, 2, 0, 20},
+      {10, 4, 0, 35},
+      {10, 2, 0, 20},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(levelFor(c.curve, c.method, c.grey), c.level)

@@ -48,10 +48,10 @@ TEST(ClassifyFileName, ByExtension) {
     const char* name;
     int inputClass;
   } cases[] = {
-      {"PIC", 0},        {"PIC.Q0", 0},   {"pic.rgb", 0},   {"PIC.KNP", 1}, {"PIC.Jpg", 2},
-      {"a.tif", 3},      {"a.BMP", 4},    {"a.gif", 5},     {"a.mag", 6},   {"a.Pi", 7},
-      {"C:\\DIR.X\\PIC", 0}, {"dir.x/PIC", 0}, {"PIC.", -1},  {"PIC.JPEG", -1}, {"PIC.Q01", -1},
-      {"PIC.TIFF", -1},
+      {"PIC", 0},     {"PIC.Q0", 0},    {"pic.rgb", 0},        {"PIC.KNP", 1},
+      {"PIC.Jpg", 2}, {"a.tif", 3},     {"a.BMP", 4},          {"a.gif", 5},
+      {"a.mag", 6},   {"a.Pi", 7},      {"C:\\DIR.X\\PIC", 0}, {"dir.x/PIC", 0},
+      {"PIC.", -1},   {"PIC.JPEG", -1}, {"PIC.Q01", -1},       {"PIC.TIFF", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(classifyFileName(c.name), c.inputClass) << c.name;
 }

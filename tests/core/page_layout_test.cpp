@@ -1,11 +1,12 @@
 // Page layout: output size, offsets and sampling maps for the cases that
 // show each branch.
+#include "halftone/page_layout.h"
+
 #include <vector>
 
 #include "common/messages.h"
 #include "common/state.h"
 #include "gtest/gtest.h"
-#include "halftone/page_layout.h"
 
 namespace kantero {
 namespace {
@@ -104,7 +105,7 @@ TEST(PreparePageDeathTest, SizesTheMapsCannotHoldAreRefusedNamingTheOption) {
     const char* heightArgument;
     const char* named;
   } cases[] = {
-      {1, 100, 100, 0, "-x100", nullptr, "-x100"},      // height 10000
+      {1, 100, 100, 0, "-x100", nullptr, "-x100"},       // height 10000
       {640, 480, 0, 3900, nullptr, "-y3900", "-y3900"},  // height beyond the map
       {100, 1, 0, 3000, nullptr, "-y3000", "-y3000"},    // width 300000
       {1, 1000, 2000, 3999, "-x2000", "-y3999", "-y3999"},

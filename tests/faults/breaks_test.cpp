@@ -5,6 +5,7 @@
 // The converter is a stand-in script beside a copy of kantero, which looks
 // for converters in its own folder first.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,8 +14,6 @@
 
 #include <cerrno>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "faults/faults.h"
 

@@ -5,6 +5,7 @@
 // but what came before the fault.
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -14,8 +15,6 @@
 #include <cerrno>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "faults/faults.h"
 
@@ -59,12 +58,25 @@ struct Unreadable {
 };
 
 const Unreadable kUnreadable[] = {
-    {"KNP picture", "PIC.KNP", {"-x40", "PIC.KNP"}, "テンポラリーファイルをオープンできません。", 2, true},
+    {"KNP picture",
+     "PIC.KNP",
+     {"-x40", "PIC.KNP"},
+     "テンポラリーファイルをオープンできません。",
+     2,
+     true},
     {"size file", "PIC.fal", {"-x40", "PIC.Q0"}, "ＦＡＬファイルをオープンできません。", 4, true},
     {"raw pixels", "PIC.Q0", {"-x40", "PIC.Q0"}, "入力Ｑ０ファイルをオープンできません。", 2, true},
-    {"dither file", "PIC.dth", {"-d0", "-x40", "PIC.KNP"}, "ディザーファイルをオープンできません。", 4,
+    {"dither file",
+     "PIC.dth",
+     {"-d0", "-x40", "PIC.KNP"},
+     "ディザーファイルをオープンできません。",
+     4,
      false},
-    {"density file", "PIC.gma", {"-g0", "-x40", "PIC.KNP"}, "ガンマーファイルをオープンできません。", 4,
+    {"density file",
+     "PIC.gma",
+     {"-g0", "-x40", "PIC.KNP"},
+     "ガンマーファイルをオープンできません。",
+     4,
      false},
     {"JPEG picture", "PIC.JPG", {"-x40", "PIC.JPG"}, "ＪＰＧプラグが見つかりません。", 4, true},
 };
@@ -84,7 +96,8 @@ RunResult runKantero(const InputFolder& input, const std::vector<std::string>& a
 void expectRefused(const InputFolder& input, const Unreadable& c, const RunResult& r) {
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, c.exitCode) << describeRun(r);
-  const std::string screen = kBanner + (c.afterPrinter ? kPrompt + kPromptBlank : "") + c.message + "\n";
+  const std::string screen =
+      kBanner + (c.afterPrinter ? kPrompt + kPromptBlank : "") + c.message + "\n";
   EXPECT_EQ(r.out, screen);
   if (c.afterPrinter) {
     EXPECT_EQ(input.folder.read("out/printer.prn"), kReset);
@@ -122,7 +135,8 @@ TEST(UnreadableInput, FileTheUserMayNotRead) {
     SCOPED_TRACE(c.what);
     InputFolder input;
     ASSERT_EQ(chmod(input.folder.file(c.file).c_str(), 0), 0);
-    expectRefused(input, c, runKantero(input, c.arguments, geteuid() == 0 ? becomeNobody : nullptr));
+    expectRefused(input, c,
+                  runKantero(input, c.arguments, geteuid() == 0 ? becomeNobody : nullptr));
   }
 }
 
@@ -162,7 +176,7 @@ struct Fed {
   const char* what;
   const char* file;  // the file the FIFO stands for
   std::string content;
-  size_t cut;        // bytes fed before the FIFO closes; npos: all of them
+  size_t cut;  // bytes fed before the FIFO closes; npos: all of them
   std::vector<std::string> arguments;
   std::string message;  // empty: printed
   int exitCode;
@@ -195,8 +209,7 @@ TEST(FedInput, PictureFromAFifoPrintsWholeOrEndsWhereItIsCut) {
        "テンポラリーファイルが途中で終りました。", 3, false},
       {"raw picture cut in the rows", "PIC.Q0", raw, 3 * 20 * 6 + 11, q0,
        "入力Ｑ０ファイルが途中で終りました。", 3, true},
-      {"raw picture empty", "PIC.Q0", raw, 0, q0, "入力Ｑ０ファイルが途中で終りました。", 3,
-       false},
+      {"raw picture empty", "PIC.Q0", raw, 0, q0, "入力Ｑ０ファイルが途中で終りました。", 3, false},
   };
   for (const Fed& c : cases) {
     SCOPED_TRACE(c.what);

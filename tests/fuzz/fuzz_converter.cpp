@@ -41,6 +41,7 @@
 
 namespace {
 
+using namespace kantero;
 using namespace kantero::convert;
 
 constexpr int64_t kPixelBudget = int64_t{1} << 22;

@@ -19,7 +19,6 @@
 
 #include "fuzz_check.h"
 #include "fuzz_inputs.h"
-
 #include "printer/memory_destination.h"
 
 namespace kantero::fuzzing {

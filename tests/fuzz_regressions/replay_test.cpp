@@ -5,6 +5,7 @@
 // refused by the preview, converted into a whole KNP picture file or
 // refused in one error line by the converter. Never a crash, a hang, or an
 // exit code the run cannot end with.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "convert/program_checks.h"
 #include "faults/faults.h"

@@ -23,11 +23,11 @@ struct RunOptions {
 };
 
 struct RunResult {
-  int exitCode = -1;     // exit status when the program exited normally
-  int signal = 0;        // the signal that ended it, 0 when it exited
+  int exitCode = -1;  // exit status when the program exited normally
+  int signal = 0;     // the signal that ended it, 0 when it exited
   bool timedOut = false;
-  std::string out;       // standard output, bytes
-  std::string err;       // standard error, bytes
+  std::string out;  // standard output, bytes
+  std::string err;  // standard error, bytes
 };
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,

@@ -360,9 +360,7 @@ TEST(StreamReader, DamagedStreamsEndCleanly) {
           case 0:
             if (at < stream.size()) stream[at] = value;
             break;
-          case 1:
-            stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(at), value);
-            break;
+          case 1: stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(at), value); break;
           default:
             if (at < stream.size()) stream.erase(at, 1);
             break;

@@ -155,12 +155,9 @@ class StreamDecoder {
     }
     if (!have(2, "command after ESC (1B)")) return false;
     switch (bytes_[pos_ + 1]) {
-      case 0x40:
-        return reset();
-      case 0x19:
-        return pageEject();
-      case 0x5F:
-        return rasterCommand();
+      case 0x40: return reset();
+      case 0x19: return pageEject();
+      case 0x5F: return rasterCommand();
       default:
         return fail(pos_,
                     "unknown command 1B %02X: expected 40 (reset), 19 (page eject) or 5F "
@@ -172,18 +169,12 @@ class StreamDecoder {
   bool rasterCommand() {
     if (!have(3, "raster command 1B 5F")) return false;
     switch (bytes_[pos_ + 2]) {
-      case 0x24:
-        return horizontalOffset();
-      case 0x41:
-        return horizontalOffsetSecond();
-      case 0x4D:
-        return compressionMode();
-      case 0x57:
-        return data();
-      case 0x43:
-        return line();
-      case 0x59:
-        return verticalOffset();
+      case 0x24: return horizontalOffset();
+      case 0x41: return horizontalOffsetSecond();
+      case 0x4D: return compressionMode();
+      case 0x57: return data();
+      case 0x43: return line();
+      case 0x59: return verticalOffset();
       default:
         return fail(pos_,
                     "unknown command 1B 5F %02X: expected 24, 41, 4D, 57, 43 or 59 after "
