@@ -22,9 +22,6 @@ extern char** environ;
 namespace kantero {
 namespace {
 
-constexpr const char* kConverterNames[] = {
-    "JPG_ZUNO.EXE", "TIF_ZUNO.EXE", "BMP_ZUNO.EXE", "GIF_ZUNO.EXE", "MAG_ZUNO.EXE", "PI_ZUNO.EXE",
-};
 constexpr const char kTempFileName[] = "KANTERO.KNP";
 
 // The running converter, for the break handler.
@@ -132,8 +129,7 @@ void removeTempFolder() {
   state.tempFolder[0] = '\0';
 }
 
-int runFormatConverter(int16_t inputClass) {
-  const char* name = kConverterNames[inputClass - 2];
+int runFormatConverter(const char* name) {
   char program[kNameCapacity];
   if (!findConverter(name, program, sizeof program)) return 1;
   if (setenv("KANTERO_COLOURSPACE", state.run.colourSpace == 1 ? "1" : "0", 1) != 0) return 1;

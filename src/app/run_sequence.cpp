@@ -1,11 +1,10 @@
 #include "app/run_sequence.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 #include "app/command_line.h"
 #include "app/converter_runner.h"
+#include "app/formats.h"
 #include "common/failure.h"
 #include "common/state.h"
 #include "halftone/dither.h"
@@ -21,35 +20,16 @@
 namespace kantero {
 namespace {
 
-constexpr const char* kExtensions[] = {".Q0",  ".RGB", ".KNP", ".JPG", ".TIF",
-                                       ".BMP", ".GIF", ".MAG", ".PI"};
-constexpr int kClassOfExtension[] = {0, 0, 1, 2, 3, 4, 5, 6, 7};
-
-constexpr MessageId kConverterMissing[] = {
-    MessageId::kJpgConverterMissing, MessageId::kTifConverterMissing,
-    MessageId::kBmpConverterMissing, MessageId::kGifConverterMissing,
-    MessageId::kMagConverterMissing, MessageId::kPiConverterMissing,
-};
-
-void printThroughConverter(int16_t inputClass) {
+void printThroughConverter(const PictureFormat& format) {
   if (!makeTempFolder()) fail(MessageId::kTempOpen, kExitParameter);
-  if (runFormatConverter(inputClass) != 0) {
-    fail(kConverterMissing[inputClass - 2], kExitUnusableFile);
+  if (runFormatConverter(format.converterProgram) != 0) {
+    fail(format.converterMissing, kExitUnusableFile);
   }
   printKnpPicture();
   removeTempFolder();
 }
 
 }  // namespace
-
-int classifyFileName(const char* fileName) {
-  const char* extension = findExtension(fileName);
-  if (extension == nullptr) return 0;
-  for (size_t i = 0; i < sizeof kExtensions / sizeof kExtensions[0]; ++i) {
-    if (strcasecmp(extension, kExtensions[i]) == 0) return kClassOfExtension[i];
-  }
-  return -1;
-}
 
 void runSequence() {
   RunSettings& run = state.run;
@@ -70,27 +50,26 @@ void runSequence() {
     showUsage();
     endRun(kExitParameter);
   }
-  int inputClass = classifyFileName(run.fileName);
-  if (inputClass < 0) failWithText(MessageId::kUnknownFormat, run.fileName, kExitParameter);
+  const PictureFormat* format = formatOfFileName(run.fileName);
+  if (format == nullptr) failWithText(MessageId::kUnknownFormat, run.fileName, kExitParameter);
   if (findExtension(run.fileName) == nullptr) std::strcat(run.fileName, ".Q0");
-  run.inputClass = static_cast<int16_t>(inputClass);
 
   if (run.ditherPattern == 0) loadDitherFile();
   if (run.densityTable == 0) loadDensityFile();
 
   preparePrinter();
 
-  switch (run.inputClass) {
-    case 0:
+  switch (format->kind) {
+    case InputKind::kRawRgb:
       readSizeFile();
       preparePage();
       printRawRgb();
       break;
-    case 1:
+    case InputKind::kKnp:
       std::strcpy(run.tempPath, run.fileName);
       printKnpPicture();
       break;
-    default: printThroughConverter(run.inputClass); break;
+    case InputKind::kConverted: printThroughConverter(*format); break;
   }
   endRun(kExitPrinted);
 }

@@ -12,9 +12,4 @@ namespace kantero {
 // with exit code 0 after the page, or with the failure's message and code.
 [[noreturn]] void runSequence();
 
-// The input class of a file name by its extension (case does not matter):
-// 0 none, ".Q0" or ".RGB"; 1 ".KNP"; 2 ".JPG", 3 ".TIF", 4 ".BMP",
-// 5 ".GIF", 6 ".MAG", 7 ".PI"; -1 any other extension.
-int classifyFileName(const char* fileName);
-
 }  // namespace kantero

@@ -44,7 +44,6 @@ struct RunSettings {
   int16_t offsetX;        // -o first number; negative asks for centring
   int16_t offsetY;        // -o second number
   int inputHandle;        // descriptor of the open picture file
-  int16_t inputClass;     // 0 raw RGB, 1 KNP, 2..7 converter formats
   char fileName[kNameCapacity];
   char tempPath[kNameCapacity];
 };

@@ -52,10 +52,11 @@ TEST(RunSequence, NoFileNameShowsMessageAndUsage) {
 }
 
 TEST(RunSequence, ExtensionGivesTheClass) {
-  enum Kind { kRaw, kKnp, kJpgConverter, kUnfamiliar };
+  enum Kind { kRaw, kKnp, kConverter, kUnfamiliar };
   struct Case {
     std::string argument;
     Kind kind;
+    std::string missing = "";  // kConverter: the message when the converter is not there
   };
   const std::vector<Case> cases = {
       {"PIC", kRaw},  // read as PIC.Q0, not as the file PIC
@@ -65,10 +66,23 @@ TEST(RunSequence, ExtensionGivesTheClass) {
       {"dir.x/PIC", kRaw},  // the dot lies before the last '/'
       {"PIC.KNP", kKnp},
       {"pic.knp", kKnp},
-      {"PIC.Jpg", kJpgConverter},
-      {"dir.x/PIC.jpg", kJpgConverter},
+      {"PIC.Jpg", kConverter, "ＪＰＧプラグが見つかりません。"},
+      {"dir.x/PIC.jpg", kConverter, "ＪＰＧプラグが見つかりません。"},
+      {"PIC.JPEG", kConverter, "ＪＰＧプラグが見つかりません。"},
+      {"PIC.jpe", kConverter, "ＪＰＧプラグが見つかりません。"},
+      {"PIC.tif", kConverter, "ＴＩＦプラグが見つかりません。"},
+      {"PIC.Tiff", kConverter, "ＴＩＦプラグが見つかりません。"},
+      {"PIC.bmp", kConverter, "ＢＭＰプラグが見つかりません。"},
+      {"PIC.GIF", kConverter, "ＧＩＦプラグが見つかりません。"},
+      {"PIC.mag", kConverter, "ＭＡＧプラグが見つかりません。"},
+      {"PIC.PI", kConverter, "ＰＩプラグが見つかりません。"},
+      {"PIC.png", kConverter, "ＰＮＧプラグが見つかりません。"},
+      {"PIC.WEBP", kConverter, "ＷＥＢＰプラグが見つかりません。"},
+      {"PIC.heic", kConverter, "ＨＥＩＦプラグが見つかりません。"},
+      {"PIC.HEIF", kConverter, "ＨＥＩＦプラグが見つかりません。"},
+      {"PIC.avif", kConverter, "ＨＥＩＦプラグが見つかりません。"},
       {"PIC.", kUnfamiliar},
-      {"PIC.JPEG", kUnfamiliar},
+      {"PIC.JPG2", kUnfamiliar},
       {"PIC.Q01", kUnfamiliar},
       {"PIC.JP", kUnfamiliar},
       {"PIC.K", kUnfamiliar},
@@ -106,10 +120,9 @@ TEST(RunSequence, ExtensionGivesTheClass) {
         EXPECT_TRUE(sameBytes(o.printer, e.printer));
         break;
       }
-      case kJpgConverter:
+      case kConverter:
         EXPECT_EQ(o.result.exitCode, 4) << describe(o);
-        EXPECT_EQ(o.result.out,
-                  kBanner + job.prompt() + job.line("ＪＰＧプラグが見つかりません。"));
+        EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(k.missing));
         EXPECT_EQ(o.printer, kReset);
         break;
       case kUnfamiliar:
@@ -220,7 +233,7 @@ TEST(Messages, ShiftJisUnderCAndUtf8UnderCUtf8) {
     const std::vector<Case> cases = {
         {{"-x2", "G.KNP"}, P + "  1/  2\r  2/  2\r" + finished(c), 0},
         {{"-x2", sjisName + ".KNP"}, P + "  1/  2\r  2/  2\r" + finished(c), 0},
-        {{sjisName + ".JPEG"}, kBanner + unfamiliarFormat(c, sjisName + ".JPEG"), 2},
+        {{sjisName + ".JPG2"}, kBanner + unfamiliarFormat(c, sjisName + ".JPG2"), 2},
         {{"BAD.KNP"}, P + line(c, msg::kTempBad), 4},
         {{"NONE.KNP"}, P + line(c, msg::kTempOpen), 2},
         {{"PIC"}, P + line(c, msg::kFalOpen), 4},

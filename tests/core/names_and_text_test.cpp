@@ -1,9 +1,9 @@
-// File names (extensions, companion files, input classes) and the DOS text
+// File names (extensions, companion files, picture formats) and the DOS text
 // reader of the size, dither and density files.
 #include <cstring>
 #include <string>
 
-#include "app/run_sequence.h"
+#include "app/formats.h"
 #include "common/state.h"
 #include "gtest/gtest.h"
 #include "source/companion_name.h"
@@ -43,17 +43,53 @@ TEST(CompanionName, TheLongestNameFits) {
   EXPECT_EQ(derived, std::string(kPathLimit, 'a') + ".fal");
 }
 
-TEST(ClassifyFileName, ByExtension) {
+TEST(FormatOfFileName, ByExtension) {
   struct {
     const char* name;
-    int inputClass;
+    const char* converter;  // "raw", "knp", a converter program, or nullptr: refused
   } cases[] = {
-      {"PIC", 0},     {"PIC.Q0", 0},    {"pic.rgb", 0},        {"PIC.KNP", 1},
-      {"PIC.Jpg", 2}, {"a.tif", 3},     {"a.BMP", 4},          {"a.gif", 5},
-      {"a.mag", 6},   {"a.Pi", 7},      {"C:\\DIR.X\\PIC", 0}, {"dir.x/PIC", 0},
-      {"PIC.", -1},   {"PIC.JPEG", -1}, {"PIC.Q01", -1},       {"PIC.TIFF", -1},
+      {"PIC", "raw"},
+      {"PIC.Q0", "raw"},
+      {"pic.rgb", "raw"},
+      {"C:\\DIR.X\\PIC", "raw"},
+      {"dir.x/PIC", "raw"},
+      {"PIC.KNP", "knp"},
+      {"PIC.Jpg", "JPG_ZUNO.EXE"},
+      {"PIC.JPEG", "JPG_ZUNO.EXE"},
+      {"photo.jpe", "JPG_ZUNO.EXE"},
+      {"a.tif", "TIF_ZUNO.EXE"},
+      {"scan.TIFF", "TIF_ZUNO.EXE"},
+      {"a.BMP", "BMP_ZUNO.EXE"},
+      {"a.gif", "GIF_ZUNO.EXE"},
+      {"a.mag", "MAG_ZUNO.EXE"},
+      {"a.Pi", "PI_ZUNO.EXE"},
+      {"shot.png", "PNG_ZUNO.EXE"},
+      {"page.WebP", "WEBP_ZUNO.EXE"},
+      {"IMG_0001.HEIC", "HEIF_ZUNO.EXE"},
+      {"a.heif", "HEIF_ZUNO.EXE"},
+      {"a.avif", "HEIF_ZUNO.EXE"},
+      {"PIC.", nullptr},
+      {"PIC.Q01", nullptr},
+      {"PIC.JPGX", nullptr},
+      {"PIC.webm", nullptr},
   };
-  for (const auto& c : cases) EXPECT_EQ(classifyFileName(c.name), c.inputClass) << c.name;
+  for (const auto& c : cases) {
+    const PictureFormat* format = formatOfFileName(c.name);
+    if (c.converter == nullptr) {
+      EXPECT_EQ(format, nullptr) << c.name;
+      continue;
+    }
+    ASSERT_NE(format, nullptr) << c.name;
+    std::string expected = c.converter;
+    if (expected == "raw") {
+      EXPECT_EQ(format->kind, InputKind::kRawRgb) << c.name;
+    } else if (expected == "knp") {
+      EXPECT_EQ(format->kind, InputKind::kKnp) << c.name;
+    } else {
+      EXPECT_EQ(format->kind, InputKind::kConverted) << c.name;
+      EXPECT_STREQ(format->converterProgram, c.converter) << c.name;
+    }
+  }
 }
 
 class DosTextTest : public ::testing::Test {
