@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "convert/limits.h"
+
 namespace kantero::convert {
 
 enum class PixelFormat : uint8_t {
@@ -53,12 +55,8 @@ class ConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The largest picture any reader decodes: a header that claims more pixels
-// is refused before any pixel is decoded.
-constexpr int64_t kMaxPixels = 400'000'000;
-
 // Throws ConvertError unless 1 <= width, 1 <= height and
-// width * height <= kMaxPixels.
+// width * height <= kMaxPixels (limits.h).
 void checkPictureSize(int64_t width, int64_t height);
 
 // Names the program and the picture file that warn() and the error line
