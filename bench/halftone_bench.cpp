@@ -2,13 +2,14 @@
 // on rows of 2400 dots of a real photograph, and a whole A4 page of
 // 2400 x 3100 dots through both.
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "benchmark/benchmark.h"
-#include "common/state.h"
-#include "halftone/dither.h"
+#include "common/page_limits.h"
+#include "halftone/halftoner.h"
 #include "photo_rows.h"
-#include "printer/raster_line.h"
+#include "printer/pack_bits.h"
 
 namespace kantero::bench {
 namespace {
@@ -21,30 +22,32 @@ const std::vector<uint8_t>& page() {
   return levels;
 }
 
-void setUpMethod(int16_t method) {
-  clearState();
-  state.run.ditherPattern = method;
-  state.run.printWidth = kWidth;
-  if (method == 1) useDitherMatrix(kKnuthMatrix);
-  if (method == 2) useDitherMatrix(kSpiralMatrix);
-  if (method == 3) useDitherMatrix(kBayerMatrix);
-}
+// A row of levels with the margin the halftoners read, and its dots, as the
+// page loop holds them.
+struct Row {
+  alignas(64) uint8_t levels[kMaxColumns + kLevelRowMargin] = {};
+  alignas(64) uint8_t dots[(kMaxColumns + 7) / 8] = {};
+  void load(int row) {
+    std::memcpy(levels, page().data() + static_cast<size_t>(row % kRows) * kWidth, kWidth);
+  }
+};
 
-void loadRow(int row) {
-  std::memcpy(state.levelLine, page().data() + static_cast<size_t>(row % kRows) * kWidth, kWidth);
+std::unique_ptr<Halftoner> halftoner(int64_t method) {
+  return halftonerFor(static_cast<HalftoneMethod>(method), kKnuthMatrix);
 }
 
 // One row of 2400 dots per iteration, walking down the photograph; the
 // time includes copying the row's 2400 levels into place.
 void BM_HalftoneRow(benchmark::State& s) {
-  const std::vector<uint8_t>& levels = page();
-  setUpMethod(static_cast<int16_t>(s.range(0)));
-  int16_t row = 0;
+  page();
+  std::unique_ptr<Halftoner> method = halftoner(s.range(0));
+  Row row;
+  int r = 0;
   for (auto _ : s) {
-    std::memcpy(state.levelLine, levels.data() + static_cast<size_t>(row) * kWidth, kWidth);
-    halftoneRow(row);
-    benchmark::DoNotOptimize(state.dotRow);
-    row = static_cast<int16_t>((row + 1) % kRows);
+    row.load(r);
+    method->halftoneRow(r, row.levels, kWidth, row.dots);
+    benchmark::DoNotOptimize(row.dots);
+    r = (r + 1) % kRows;
   }
   s.SetItemsProcessed(s.iterations() * kWidth);
   s.SetLabel("items = dots");
@@ -53,12 +56,13 @@ BENCHMARK(BM_HalftoneRow)->DenseRange(1, 4)->ArgName("method");
 
 // Packs the halftoned rows of the photograph (300 bytes each).
 void BM_PackRow(benchmark::State& s) {
-  setUpMethod(static_cast<int16_t>(s.range(0)));
+  std::unique_ptr<Halftoner> method = halftoner(s.range(0));
   std::vector<std::vector<uint8_t>> rows;
-  for (int16_t r = 0; r < 256; ++r) {
-    loadRow(r * 12);
-    halftoneRow(r);
-    rows.emplace_back(state.dotRow, state.dotRow + kWidth / 8);
+  Row row;
+  for (int r = 0; r < 256; ++r) {
+    row.load(r * 12);
+    method->halftoneRow(r, row.levels, kWidth, row.dots);
+    rows.emplace_back(row.dots, row.dots + kWidth / 8);
   }
   uint8_t out[400];
   size_t i = 0;
@@ -73,16 +77,17 @@ void BM_PackRow(benchmark::State& s) {
 }
 BENCHMARK(BM_PackRow)->Arg(3)->Arg(4)->ArgName("method");
 
-// A whole A4 page: 3100 rows halftoned and packed.
+// A whole A4 page: 3100 rows halftoned and packed, by a fresh halftoner.
 void BM_A4Page(benchmark::State& s) {
-  const std::vector<uint8_t>& levels = page();
+  page();
   uint8_t out[400];
+  Row row;
   for (auto _ : s) {
-    setUpMethod(static_cast<int16_t>(s.range(0)));
-    for (int16_t r = 0; r < kRows; ++r) {
-      std::memcpy(state.levelLine, levels.data() + static_cast<size_t>(r) * kWidth, kWidth);
-      halftoneRow(r);
-      benchmark::DoNotOptimize(packRow(state.dotRow, kWidth / 8, out));
+    std::unique_ptr<Halftoner> method = halftoner(s.range(0));
+    for (int r = 0; r < kRows; ++r) {
+      row.load(r);
+      method->halftoneRow(r, row.levels, kWidth, row.dots);
+      benchmark::DoNotOptimize(packRow(row.dots, kWidth / 8, out));
     }
   }
   s.SetItemsProcessed(s.iterations() * kWidth * kRows);

@@ -7,8 +7,7 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
-#include "common/state.h"
-#include "halftone/grey_levels.h"
+#include "halftone/density.h"
 
 namespace kantero::bench {
 
@@ -48,11 +47,8 @@ std::vector<uint8_t> photoGreyRows(int width, int rows) {
 
 std::vector<uint8_t> photoLevelRows(int width, int rows) {
   std::vector<uint8_t> levels = photoGreyRows(width, rows);
-  clearState();
-  state.run.densityTable = 3;
-  state.run.ditherPattern = 1;
-  buildLevelTable();
-  for (uint8_t& v : levels) v = static_cast<uint8_t>(state.levelTable[v]);
+  const LevelTable table = levelTableForCurve(3, HalftoneMethod::kKnuth);
+  for (uint8_t& v : levels) v = table.levelOfGrey[v];
   return levels;
 }
 

@@ -2,77 +2,83 @@
 
 #include <cstring>
 
+#include "common/dos_text.h"
 #include "common/failure.h"
-#include "common/state.h"
-#include "source/dos_text.h"
+#include "common/file_names.h"
 
 namespace kantero {
 namespace {
 
-[[noreturn]] void parameterError(const char* argument) {
-  failWithText(MessageId::kParameterError, argument, kExitParameter);
+Failure parameterError(const std::string& argument) {
+  return Failure::withText(MessageId::kParameterError, argument, kExitParameter);
 }
 
-// Reads one number from value into field when it lies in lowest..highest.
-void readValue(char* argument, const char* value, int32_t lowest, int32_t highest, int16_t* field) {
+// Reads one number from value when it lies in lowest..highest.
+int readValue(const char* argument, const char* value, int32_t lowest, int32_t highest) {
   int32_t number = 0;
   if (!scanNumber(&value, &number) || number < lowest || number > highest) {
-    parameterError(argument);
+    throw parameterError(argument);
   }
-  *field = static_cast<int16_t>(number);
+  return number;
 }
 
 // -oX or -oX,Y: commas become blanks, then one or two numbers are read.
-void readOffsets(char* argument, char* value) {
+void readOffsets(const char* argument, LayoutRequest& layout) {
+  std::string read = argument;
   int commas = 0;
-  for (char* p = value; *p != '\0'; ++p) {
-    if (*p == ',') {
-      *p = ' ';
+  for (char& c : read) {
+    if (c == ',') {
+      c = ' ';
       ++commas;
     }
   }
-  if (commas > 1) parameterError(argument);
-  const char* cursor = value;
+  if (commas > 1) throw parameterError(read);
+  const char* cursor = read.c_str() + 2;
   int32_t x = 0, y = 0;
   bool ok = scanNumber(&cursor, &x) && (commas == 0 || scanNumber(&cursor, &y));
   auto fits = [](int32_t v) { return v >= -32768 && v <= 32767; };
-  if (!ok || !fits(x) || !fits(y)) parameterError(argument);
-  state.run.offsetX = static_cast<int16_t>(x);
-  if (commas == 1) state.run.offsetY = static_cast<int16_t>(y);
+  if (!ok || !fits(x) || !fits(y)) throw parameterError(read);
+  layout.offsetX = x;
+  if (commas == 1) layout.offsetY = y;
 }
 
-void readOption(char* argument) {
-  RunSettings& run = state.run;
+// Reads one option; false at -?, where reading stops.
+bool readOption(const char* argument, Request& request) {
   char letter = argument[1];
-  char* value = argument + 2;
+  const char* value = argument + 2;
   if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
   switch (letter) {
-    case 'p': readValue(argument, value, 0, 6, &run.paper); break;
+    case 'p': request.layout.paper = readValue(argument, value, 0, 6); break;
     case 'x':
-      readValue(argument, value, 1, 2499, &run.printWidth);
-      state.widthArgument = argument;
+      request.layout.printWidth = readValue(argument, value, 1, 2499);
+      request.layout.widthArgument = argument;
       break;
     case 'y':
-      readValue(argument, value, 1, 3999, &run.printHeight);
-      state.heightArgument = argument;
+      request.layout.printHeight = readValue(argument, value, 1, 3999);
+      request.layout.heightArgument = argument;
       break;
-    case 'g': readValue(argument, value, 0, 10, &run.densityTable); break;
-    case 'd': readValue(argument, value, 0, 4, &run.ditherPattern); break;
-    case 's': readValue(argument, value, 0, 1, &run.colourSpace); break;
-    case 't': readValue(argument, value, 0, 2, &run.testPage); break;
-    case 'r': readValue(argument, value, 0, 0, &run.optionR); break;
-    case 'o': readOffsets(argument, value); break;
-    case '?': showUsage(); endRun(kExitUsage);
-    default: parameterError(argument);  // another letter, or the prefix alone
+    case 'g': request.densityCurve = readValue(argument, value, 0, 10); break;
+    case 'd':
+      request.halftoneMethod = static_cast<HalftoneMethod>(readValue(argument, value, 0, 4));
+      break;
+    case 's':
+      request.colourSpace = static_cast<ColourSpace>(readValue(argument, value, 0, 1));
+      break;
+    case 't': request.testPage = static_cast<TestPage>(readValue(argument, value, 0, 2)); break;
+    case 'r': request.optionR = readValue(argument, value, 0, 0); break;
+    case 'o': readOffsets(argument, request.layout); break;
+    case '?': return false;
+    default: throw parameterError(argument);  // another letter, or the prefix alone
   }
+  return true;
 }
 
-void readFileName(char* argument) {
-  if (state.fileNamed || std::strlen(argument) > static_cast<size_t>(kPathLimit)) {
-    parameterError(argument);
+void readFileName(const char* argument, Request& request) {
+  if (request.fileNamed || std::strlen(argument) > static_cast<size_t>(kPathLimit)) {
+    throw parameterError(argument);
   }
-  std::strcpy(state.run.fileName, argument);
-  state.fileNamed = true;
+  request.fileName = argument;
+  request.fileNamed = true;
 }
 
 // '-' and '/' start an option. An argument that starts with '/' and holds
@@ -85,20 +91,21 @@ bool isOption(const char* argument) {
 
 }  // namespace
 
-void showUsage() { show(MessageId::kUsage); }
-
-void readCommandLine(int argc, char** argv) {
+Request readCommandLine(int argc, char** argv) {
+  Request request;
   if (argc < 2) {
-    showUsage();
-    endRun(kExitUsage);
+    request.usageAsked = true;
+    return request;
   }
   for (int i = 1; i < argc; ++i) {
-    if (isOption(argv[i])) {
-      readOption(argv[i]);
-    } else {
-      readFileName(argv[i]);
+    if (!isOption(argv[i])) {
+      readFileName(argv[i], request);
+    } else if (!readOption(argv[i], request)) {
+      request.usageAsked = true;
+      return request;
     }
   }
+  return request;
 }
 
 }  // namespace kantero

@@ -1,4 +1,5 @@
-// The command line: short options and one file name, read into RunSettings.
+// The command line: short options and one file name, read into a Request,
+// what the user asked for.
 //
 // Options start with '-' or '/', then one letter (either case) and the value
 // glued to it; an argument that starts with '/' and holds a second '/' (such
@@ -11,17 +12,42 @@
 // its last value.
 #pragma once
 
+#include <string>
+
+#include "common/grey_formula.h"
+#include "halftone/halftone_method.h"
+#include "page/layout.h"
+
 namespace kantero {
 
-// Reads arguments 1 .. argc-1 into state.run in order. Ends the run with
-// the usage text and exit code 1 when there are no arguments or at -?, and
-// with the parameter error naming the argument and exit code 2 at the first
-// bad one (unknown letter, bad value, a value outside 16 bits, a second file
-// name, a file name longer than the platform's path limit). The -o value is
-// rewritten in place, commas becoming blanks, as the error then shows it.
-void readCommandLine(int argc, char** argv);
+// The hidden calibration pages (-t).
+enum class TestPage : int16_t {
+  kNone = 0,
+  kGrid = 1,  // lines every 100 dots over the paper
+  kRamp = 2,  // a grey ramp from full ink to no ink
+};
 
-// Shows the usage text.
-void showUsage();
+struct Request {
+  // No arguments, or -?: the usage text is to be shown, and nothing else.
+  bool usageAsked = false;
+  LayoutRequest layout;  // -p, -x, -y, -o
+  int densityCurve = 3;  // -g: 1..10 a built-in curve, 0 the picture's density file
+  HalftoneMethod halftoneMethod = HalftoneMethod::kKnuth;  // -d
+  ColourSpace colourSpace = kNtsc;                         // -s
+  TestPage testPage = TestPage::kNone;                     // -t
+  int optionR = 0;                                         // -r, accepted and kept, with no effect
+  // Whether the command line named a file at all (an empty name counts).
+  bool fileNamed = false;
+  std::string fileName;
+};
+
+// Reads arguments 1 .. argc-1 in order. At -? (or with no arguments) it
+// stops and returns a request with usageAsked set. Throws Failure with the
+// parameter error naming the argument (kExitParameter) at the first bad
+// one: an unknown letter, a bad value, a value outside its range or outside
+// 16 bits, a second file name, a file name longer than the platform's path
+// limit. In the error an -o value shows its commas as blanks, as it is read.
+// argv must outlive the request: the layout keeps the -x and -y arguments.
+Request readCommandLine(int argc, char** argv);
 
 }  // namespace kantero

@@ -1,8 +1,8 @@
 #include "app/converter_runner.h"
 
-#include <ftw.h>
 #include <signal.h>
-#include <spawn.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,11 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
+#include "app/breaks.h"
 #include "common/failure.h"
-#include "common/state.h"
-#include "printer/channel.h"
+#include "common/file_names.h"
 
 extern char** environ;
 
@@ -23,9 +22,8 @@ namespace kantero {
 namespace {
 
 constexpr const char kTempFileName[] = "KANTERO.KNP";
-
-// The running converter, for the break handler.
-volatile pid_t converterPid = 0;
+// Room for a path and the few bytes a name may gain.
+constexpr size_t kNameCapacity = kPathLimit + 1 + 8;
 
 // Joins folder and name into out; false when it does not fit.
 bool joinPath(char* out, size_t capacity, const char* folder, size_t folderLength,
@@ -74,38 +72,9 @@ bool findConverter(const char* name, char* found, size_t capacity) {
   }
 }
 
-// Removes one entry met by the walk below; folders come after what they hold.
-int removeEntry(const char* path, const struct stat*, int, FTW*) {
-  remove(path);
-  return 0;
-}
-
-// Removes the folder with everything a converter may have left in it, files
-// and folders alike, without following links out of it.
-void removeFolderTree(const char* folder) { nftw(folder, removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
-
-void onBreak(int signalNumber) {
-  int savedErrno = errno;
-  pid_t child = converterPid;
-  if (child > 0) {
-    kill(child, SIGKILL);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
-  // Only async-signal-safe calls here: the file name is known.
-  settlePrinter();
-  if (state.tempFolder[0] != '\0') {
-    unlink(state.run.tempPath);
-    rmdir(state.tempFolder);
-  }
-  errno = savedErrno;
-  // The handler was reset to the default when it was entered.
-  raise(signalNumber);
-}
-
 }  // namespace
 
-bool makeTempFolder() {
+TempFolder::TempFolder() {
   const char* base = std::getenv("TMP");
   if (base == nullptr || *base == '\0') base = std::getenv("TMPDIR");
   if (base == nullptr || *base == '\0') base = ".";
@@ -114,60 +83,62 @@ bool makeTempFolder() {
   // path that cannot be made is noticed before anything is created.
   if (!joinPath(pattern, sizeof pattern - sizeof kTempFileName - 1, base, std::strlen(base),
                 "kantero-XXXXXX")) {
-    return false;
+    throw Failure(MessageId::kTempOpen, kExitParameter);
   }
-  if (mkdtemp(pattern) == nullptr) return false;
-  std::strcpy(state.tempFolder, pattern);
-  joinPath(state.run.tempPath, sizeof state.run.tempPath, pattern, std::strlen(pattern),
-           kTempFileName);
-  return true;
+  // The break handler learns of the folder before a break can come.
+  holdBreaks(true);
+  const bool made = mkdtemp(pattern) != nullptr;
+  if (made) watchTempFolder(pattern);
+  holdBreaks(false);
+  if (!made) throw Failure(MessageId::kTempOpen, kExitParameter);
+  folder_ = pattern;
+  knpPath_ = folder_ + "/" + kTempFileName;
 }
 
-void removeTempFolder() {
-  if (state.tempFolder[0] == '\0') return;
-  removeFolderTree(state.tempFolder);
-  state.tempFolder[0] = '\0';
+// Removed before the break handler forgets it, so that a break during the
+// removal finishes it.
+TempFolder::~TempFolder() {
+  removeFolderTree(folder_.c_str());
+  watchTempFolder(nullptr);
 }
 
-int runFormatConverter(const char* name) {
-  char program[kNameCapacity];
-  if (!findConverter(name, program, sizeof program)) return 1;
-  if (setenv("KANTERO_COLOURSPACE", state.run.colourSpace == 1 ? "1" : "0", 1) != 0) return 1;
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+bool runConverter(const char* program, const std::string& fileName, const std::string& knpPath,
+                  ColourSpace colourSpace, Screen& screen) {
+  char path[kNameCapacity];
+  if (!findConverter(program, path, sizeof path)) return false;
+  if (setenv("KANTERO_COLOURSPACE", colourSpace == kHsv ? "1" : "0", 1) != 0) return false;
 
   char argument0[] = "KANTERO";
-  char* arguments[] = {program, argument0, state.run.fileName, state.run.tempPath, nullptr};
-  flushMessages();
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, program, nullptr, &attributes, arguments, environ);
-  posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) return 1;
-  converterPid = pid;
+  char* arguments[] = {path, argument0, const_cast<char*>(fileName.c_str()),
+                       const_cast<char*>(knpPath.c_str()), nullptr};
+  screen.flush();
+  const pid_t parent = getpid();
+  // No break may come between the start of the child and the moment the
+  // break handler knows of it.
+  holdBreaks(true);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The converter gets the default action of every signal back, and
+    // ends when kantero ends, however kantero ends (even by SIGKILL): the
+    // kernel sends it SIGKILL then, and a kantero gone before this line
+    // is noticed by the parent being another one.
+    restoreBreakDefaults();
+    holdBreaks(false);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    execve(path, arguments, environ);
+    _exit(127);
+  }
+  if (pid > 0) watchConverter(pid);
+  holdBreaks(false);
+  if (pid < 0) return false;
+
   int status = 0;
   pid_t waited;
   do {
     waited = waitpid(pid, &status, 0);
   } while (waited < 0 && errno == EINTR);
-  converterPid = 0;
-  if (waited != pid) return 1;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
-}
-
-void installBreakHandler() {
-  struct sigaction action {};
-  action.sa_handler = onBreak;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-  addCleanup(settlePrinter);
-  addCleanup(removeTempFolder);
+  watchConverter(0);
+  return waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace kantero

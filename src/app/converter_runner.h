@@ -1,37 +1,47 @@
-// Running a converter program in a private temporary folder.
+// Running a converter program into a private temporary folder.
 //
-// A picture in one of the six converter formats is first turned into a KNP
-// picture by its converter program (JPG_ZUNO.EXE, TIF_ZUNO.EXE,
-// BMP_ZUNO.EXE, GIF_ZUNO.EXE, MAG_ZUNO.EXE, PI_ZUNO.EXE). The KNP picture is
-// written into a folder made for this run alone (never a fixed path in a
-// shared folder), which is removed when the run ends in any way: success,
-// failure, or a break.
+// A picture in a converter format is first turned into a KNP picture file
+// by its converter program (formats.h). The KNP picture is written into a
+// folder made for this run alone (never a fixed path in a shared folder),
+// which is removed with everything in it when the run ends in any way:
+// success, failure, or a break.
 #pragma once
 
-#include <cstdint>
+#include <string>
+
+#include "common/grey_formula.h"
+#include "common/screen.h"
 
 namespace kantero {
 
-// Makes the folder "kantero-XXXXXX" in TMP, else TMPDIR, else the current
-// folder, and sets tempPath to FOLDER/KANTERO.KNP. False when it cannot.
-bool makeTempFolder();
+class TempFolder {
+ public:
+  // Makes the folder "kantero-XXXXXX" in TMP, else TMPDIR, else the
+  // current folder (an empty value counts as unset). Throws Failure with
+  // "テンポラリーファイルをオープンできません。" (kExitParameter) when it cannot.
+  TempFolder();
+  // Removes the folder and everything in it.
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
 
-// Removes the temporary file and folder, if one was made. Safe to call
-// more than once and from the break handler.
-void removeTempFolder();
+  // FOLDER/KANTERO.KNP, where the converter writes.
+  const std::string& knpPath() const { return knpPath_; }
 
-// Finds the converter program `name` (such as "JPG_ZUNO.EXE") by its exact name, first in the
-// folder of the running kantero, then along PATH (an empty entry is the
-// current folder), starts it without a shell with the arguments "KANTERO",
-// fileName and tempPath and with KANTERO_COLOURSPACE set to the -s value,
-// and waits for it. Returns 0 only when it was found, started and exited
-// normally with status 0.
-int runFormatConverter(const char* name);
+ private:
+  std::string folder_;
+  std::string knpPath_;
+};
 
-// Catches Ctrl-C (and SIGTERM, SIGHUP): stops a running converter, hands on
-// what the printer has taken, removes the temporary folder, then ends the
-// process by the same signal, as if nothing had caught it. Also makes a
-// failure do the same two steps before it ends the run.
-void installBreakHandler();
+// Finds the converter `program` (such as "JPG_ZUNO.EXE") by its exact
+// name, first in the folder of the running kantero, then along PATH (an
+// empty entry is the current folder); it must be an executable regular
+// file. Starts it without a shell with the arguments "KANTERO", fileName
+// and knpPath, with the environment kantero has and KANTERO_COLOURSPACE set
+// to colourSpace (0 or 1), and waits for it. The screen is pushed out
+// first, so that what the converter writes comes after it. True only when
+// the converter was found, started and exited normally with status 0.
+bool runConverter(const char* program, const std::string& fileName, const std::string& knpPath,
+                  ColourSpace colourSpace, Screen& screen);
 
 }  // namespace kantero

@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "source/extension.h"
+#include "common/file_names.h"
 
 namespace kantero {
 namespace {

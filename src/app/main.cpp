@@ -1,23 +1,26 @@
 // kantero: prints one picture as a black-and-white halftone on a raster
-// printer. The entry clears the state area, shows the banner, reads the
-// command line and hands over to the run sequence.
+// printer. main chooses the encoding of the texts, makes breaks clean up,
+// finds the printer that KANTERO_PRINTER names and hands over to the run.
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
-#include "app/command_line.h"
-#include "app/converter_runner.h"
-#include "app/run_sequence.h"
-#include "common/messages.h"
-#include "common/state.h"
+#include "app/breaks.h"
+#include "app/kantero.h"
+#include "common/screen.h"
+#include "printer/destination.h"
 
 int main(int argc, char** argv) {
   using namespace kantero;
-  selectMessageEncoding();
+  Screen screen(stdout, localeIsUtf8());
   // A printer that closes its pipe or socket must show as a block not
   // taken, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
-  installBreakHandler();
-  clearState();
-  showLine(MessageId::kBanner);
-  readCommandLine(argc, argv);
-  runSequence();
+  installBreakHandlers();
+  std::unique_ptr<Destination> printer = destinationFor(std::getenv("KANTERO_PRINTER"));
+  watchPrinter(printer.get());
+  const int exitCode = runKantero(argc, argv, screen, *printer);
+  watchPrinter(nullptr);
+  return exitCode;
 }

@@ -1,77 +1,122 @@
 #include "app/run_sequence.h"
 
-#include <cstring>
+#include <memory>
+#include <string>
 
-#include "app/command_line.h"
 #include "app/converter_runner.h"
 #include "app/formats.h"
 #include "common/failure.h"
-#include "common/state.h"
-#include "halftone/dither.h"
-#include "halftone/page_layout.h"
+#include "common/file_names.h"
+#include "halftone/density.h"
+#include "halftone/dither_matrix.h"
+#include "halftone/halftoner.h"
+#include "page/calibration_pages.h"
+#include "page/layout.h"
+#include "page/print_page.h"
+#include "picture/knp_picture.h"
+#include "picture/raw_rgb.h"
+#include "picture/size_file.h"
 #include "printer/channel.h"
-#include "printer/test_pages.h"
-#include "source/extension.h"
-#include "source/external_tables.h"
-#include "source/knp_picture.h"
-#include "source/raw_rgb.h"
-#include "source/size_file.h"
 
 namespace kantero {
 namespace {
 
-void printThroughConverter(const PictureFormat& format) {
-  if (!makeTempFolder()) fail(MessageId::kTempOpen, kExitParameter);
-  if (runFormatConverter(format.converterProgram) != 0) {
-    fail(format.converterMissing, kExitUnusableFile);
+// What every picture page needs beside its picture and layout.
+struct PageTools {
+  const Request& request;
+  const DitherMatrix& userMatrix;
+  const LevelTable& levels;
+  PrinterChannel& channel;
+  Screen& screen;
+};
+
+void printPicture(PictureRows& picture, const PageLayout& layout, const PageTools& tools) {
+  picture.useLevels(tools.levels.levelOfGrey);
+  std::unique_ptr<Halftoner> halftoner =
+      halftonerFor(tools.request.halftoneMethod, tools.userMatrix);
+  PagePrinter page;
+  page.printPicture(picture, layout, *halftoner, tools.channel, tools.screen);
+}
+
+void printKnp(const std::string& knpPath, const PageTools& tools) {
+  std::unique_ptr<KnpPicture> picture = KnpPicture::open(knpPath, tools.request.colourSpace);
+  const PageLayout layout = layOutPage(tools.request.layout, picture->width(), picture->height());
+  printPicture(*picture, layout, tools);
+}
+
+void printCalibrationPage(const Request& request, Destination& printer, Screen& screen,
+                          int pauseMilliseconds) {
+  if (request.testPage == TestPage::kGrid) {
+    PrinterChannel channel(printer, screen, pauseMilliseconds);
+    channel.prepare();
+    printGridPage(request.layout.paper, channel, screen);
+    return;
   }
-  printKnpPicture();
-  removeTempFolder();
+  DitherMatrix userMatrix = kKnuthMatrix;
+  if (request.halftoneMethod == HalftoneMethod::kUserMatrix) {
+    const std::string named = request.fileName.empty() ? "KANTERO.DTH" : request.fileName;
+    userMatrix = readDitherFile(companionName(named, ".dth"));
+  }
+  PrinterChannel channel(printer, screen, pauseMilliseconds);
+  channel.prepare();
+  std::unique_ptr<Halftoner> halftoner = halftonerFor(request.halftoneMethod, userMatrix);
+  printRampPage(*halftoner, channel, screen);
 }
 
 }  // namespace
 
-void runSequence() {
-  RunSettings& run = state.run;
-  if (run.ditherPattern == 2) useDitherMatrix(kSpiralMatrix);
-  if (run.ditherPattern == 3) useDitherMatrix(kBayerMatrix);
-
-  if (run.testPage == 1) {
-    printGridPage();
-    endRun(kExitPrinted);
-  }
-  if (run.testPage == 2) {
-    printRampPage();
-    endRun(kExitPrinted);
+ExitCode runSequence(const Request& request, Destination& printer, Screen& screen,
+                     int pauseMilliseconds) {
+  if (request.testPage != TestPage::kNone) {
+    printCalibrationPage(request, printer, screen, pauseMilliseconds);
+    return kExitPrinted;
   }
 
-  if (!state.fileNamed) {
-    showLine(MessageId::kNoFileName);
-    showUsage();
-    endRun(kExitParameter);
+  if (!request.fileNamed) {
+    screen.showLine(MessageId::kNoFileName);
+    screen.show(MessageId::kUsage);
+    return kExitParameter;
   }
-  const PictureFormat* format = formatOfFileName(run.fileName);
-  if (format == nullptr) failWithText(MessageId::kUnknownFormat, run.fileName, kExitParameter);
-  if (findExtension(run.fileName) == nullptr) std::strcat(run.fileName, ".Q0");
+  const PictureFormat* format = formatOfFileName(request.fileName.c_str());
+  if (format == nullptr) {
+    throw Failure::withText(MessageId::kUnknownFormat, request.fileName, kExitParameter);
+  }
+  std::string fileName = request.fileName;
+  if (findExtension(fileName.c_str()) == nullptr) fileName += ".Q0";
 
-  if (run.ditherPattern == 0) loadDitherFile();
-  if (run.densityTable == 0) loadDensityFile();
+  DitherMatrix userMatrix = kKnuthMatrix;
+  if (request.halftoneMethod == HalftoneMethod::kUserMatrix) {
+    userMatrix = readDitherFile(companionName(fileName, ".dth"));
+  }
+  const LevelTable levels = request.densityCurve == 0
+                                ? readDensityFile(companionName(fileName, ".gma"))
+                                : levelTableForCurve(request.densityCurve, request.halftoneMethod);
 
-  preparePrinter();
+  PrinterChannel channel(printer, screen, pauseMilliseconds);
+  channel.prepare();
+  const PageTools tools{request, userMatrix, levels, channel, screen};
 
   switch (format->kind) {
-    case InputKind::kRawRgb:
-      readSizeFile();
-      preparePage();
-      printRawRgb();
+    case InputKind::kRawRgb: {
+      const PictureSize size = readSizeFile(companionName(fileName, ".fal"));
+      const PageLayout layout = layOutPage(request.layout, size.width, size.height);
+      std::unique_ptr<RawRgbPicture> picture =
+          RawRgbPicture::open(fileName, size.width, size.height, request.colourSpace);
+      printPicture(*picture, layout, tools);
       break;
-    case InputKind::kKnp:
-      std::strcpy(run.tempPath, run.fileName);
-      printKnpPicture();
+    }
+    case InputKind::kKnp: printKnp(fileName, tools); break;
+    case InputKind::kConverted: {
+      TempFolder folder;
+      if (!runConverter(format->converterProgram, fileName, folder.knpPath(), request.colourSpace,
+                        screen)) {
+        throw Failure(format->converterMissing, kExitUnusableFile);
+      }
+      printKnp(folder.knpPath(), tools);
       break;
-    case InputKind::kConverted: printThroughConverter(*format); break;
+    }
   }
-  endRun(kExitPrinted);
+  return kExitPrinted;
 }
 
 }  // namespace kantero

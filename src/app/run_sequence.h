@@ -1,15 +1,27 @@
 // The fixed order of one run, after the command line has been read.
 #pragma once
 
+#include "app/command_line.h"
+#include "common/exit_code.h"
+#include "common/screen.h"
+#include "printer/destination.h"
+
 namespace kantero {
 
-// Settles the dither matrix; prints a test page and ends for -t1 or -t2;
-// otherwise needs a file name, tells its kind from the extension (a name
-// without one gains ".Q0"), loads the user's dither and density tables,
-// waits for the printer, and prints the picture: a raw RGB picture through
-// its size file, a KNP picture where it lies, any other format through its
-// converter into a private temporary folder. Never returns: the run ends
-// with exit code 0 after the page, or with the failure's message and code.
-[[noreturn]] void runSequence();
+// Prints what the request asks: a calibration page for -t1 or -t2 (the
+// ramp with -d0 first reads the dither file named after the file name, or
+// after "KANTERO.DTH" when none was named); otherwise it needs a file name,
+// tells its kind from the extension (a name without one gains ".Q0"),
+// reads the user's dither and density files, waits for the printer, and
+// prints the picture: a raw RGB picture through its size file, a KNP
+// picture where it lies, any other format through its converter into a
+// private temporary folder. Returns kExitPrinted after the page, or the
+// exit code after a message it showed itself (no file name); throws
+// Failure for every other way the run cannot go on.
+//
+// printer must not be used by anything else during the run; pauseMilliseconds
+// is the pause between readiness attempts.
+ExitCode runSequence(const Request& request, Destination& printer, Screen& screen,
+                     int pauseMilliseconds);
 
 }  // namespace kantero

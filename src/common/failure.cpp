@@ -1,50 +1,33 @@
 #include "common/failure.h"
 
-#include <cstdlib>
+#include <utility>
 
 namespace kantero {
-namespace {
-constexpr int kMaxCleanups = 4;
-void (*cleanups[kMaxCleanups])() = {};
-int cleanupCount = 0;
-#ifdef KANTERO_FUZZING
-void (*runEndHook)(int) = nullptr;
-#endif
-}  // namespace
 
-#ifdef KANTERO_FUZZING
-void setRunEndHook(void (*hook)(int exitCode)) { runEndHook = hook; }
-#endif
+Failure::Failure(MessageId message, ExitCode exitCode)
+    : Failure(message, Form::kLine, std::string(), 0, exitCode) {}
 
-void addCleanup(void (*cleanup)()) {
-  if (cleanupCount < kMaxCleanups) cleanups[cleanupCount++] = cleanup;
+Failure::Failure(MessageId message, Form form, std::string text, int number, ExitCode exitCode)
+    : message_(message),
+      form_(form),
+      text_(std::move(text)),
+      number_(number),
+      exitCode_(exitCode) {}
+
+Failure Failure::withText(MessageId message, std::string text, ExitCode exitCode) {
+  return Failure(message, Form::kWithText, std::move(text), 0, exitCode);
 }
 
-void endRun(int exitCode) {
-  flushMessages();
-  for (int i = 0; i < cleanupCount; ++i) cleanups[i]();
-#ifdef KANTERO_FUZZING
-  if (runEndHook != nullptr) {
-    runEndHook(exitCode);
-    std::abort();  // a hook that returns would break [[noreturn]]
+Failure Failure::withNumber(MessageId message, int number, ExitCode exitCode) {
+  return Failure(message, Form::kWithNumber, std::to_string(number), number, exitCode);
+}
+
+void Failure::show(Screen& screen) const {
+  switch (form_) {
+    case Form::kLine: screen.showLine(message_); break;
+    case Form::kWithText: screen.showWithText(message_, text_.c_str()); break;
+    case Form::kWithNumber: screen.showWithNumber(message_, number_); break;
   }
-#endif
-  std::exit(exitCode);
-}
-
-void fail(MessageId id, int exitCode) {
-  showLine(id);
-  endRun(exitCode);
-}
-
-void failWithText(MessageId id, const char* text, int exitCode) {
-  showWithText(id, text);
-  endRun(exitCode);
-}
-
-void failWithNumber(MessageId id, int number, int exitCode) {
-  showWithNumber(id, number);
-  endRun(exitCode);
 }
 
 }  // namespace kantero

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/byte_order.h"
+
 namespace kantero {
 
 constexpr char kKnpMagic[6] = {'Z', 'O', 'R', 'V', 'I', 'K'};
@@ -44,11 +46,9 @@ struct KnpHeader {
 inline void encodeKnpHeader(int32_t width, int32_t height, int16_t pixelKind,
                             uint8_t (&bytes)[kKnpHeaderBytes]) {
   std::memcpy(bytes, kKnpMagic, sizeof kKnpMagic);
-  const int32_t fields[3] = {width, height, pixelKind};
-  for (int i = 0; i < 3; ++i) {
-    bytes[6 + 2 * i] = static_cast<uint8_t>(fields[i] & 0xFF);
-    bytes[7 + 2 * i] = static_cast<uint8_t>((fields[i] >> 8) & 0xFF);
-  }
+  putLittle16(bytes + 6, width);
+  putLittle16(bytes + 8, height);
+  putLittle16(bytes + 10, pixelKind);
 }
 
 // True when the bytes start with the magic.
@@ -58,8 +58,7 @@ inline bool hasKnpMagic(const uint8_t (&bytes)[kKnpHeaderBytes]) {
 
 // The three numbers of the header bytes, whatever they hold.
 inline KnpHeader decodeKnpHeader(const uint8_t (&bytes)[kKnpHeaderBytes]) {
-  auto field = [&bytes](int at) { return static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8)); };
-  return {field(6), field(8), field(10)};
+  return {readLittle16(bytes + 6), readLittle16(bytes + 8), readLittle16(bytes + 10)};
 }
 
 }  // namespace kantero

@@ -3,70 +3,56 @@
 #include <time.h>
 
 #include "common/failure.h"
-#include "common/messages.h"
+#include "printer/commands.h"
 
 namespace kantero {
 namespace {
 
-Destination* chosen = nullptr;
-bool ready = false;  // the printer has been prepared in this run
-int pauseMilliseconds = 200;
-
-Destination& printer() {
-  if (chosen == nullptr) chosen = &destinationFromEnvironment();
-  return *chosen;
-}
-
-// The pause between readiness attempts. A break (SIGINT) ends the process
-// while it sleeps.
-void pause() {
-  timespec t{pauseMilliseconds / 1000, (pauseMilliseconds % 1000) * 1000000L};
-  nanosleep(&t, nullptr);
-}
-
-constexpr uint8_t kReset[] = {0x1B, 0x40};
-constexpr uint8_t kPageEject[] = {0x1B, 0x19, 0x52};
 constexpr int kUnusableStatus = 2;
 
 }  // namespace
 
-void usePrinter(Destination* destination) {
-  chosen = destination;
-  ready = false;
-}
-void setReadinessPause(int milliseconds) { pauseMilliseconds = milliseconds; }
+PrinterChannel::PrinterChannel(Destination& destination, Screen& screen, int pauseMilliseconds)
+    : destination_(destination), screen_(screen), pauseMilliseconds_(pauseMilliseconds) {}
 
-void preparePrinter() {
-  Destination& destination = printer();
-  show(MessageId::kPrinterPrompt);
-  flushMessages();
+PrinterChannel::~PrinterChannel() {
+  if (pageOpen_) destination_.settle();
+}
+
+// A break (SIGINT) ends the process while it sleeps.
+void PrinterChannel::pause() const {
+  timespec t{pauseMilliseconds_ / 1000, (pauseMilliseconds_ % 1000) * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+void PrinterChannel::prepare() {
+  screen_.showPrompt(MessageId::kPrinterPrompt);
   Readiness readiness;
-  while ((readiness = destination.attempt()) == Readiness::kSwitchedOff) pause();
-  show(MessageId::kPrinterPromptBlank);
-  ready = readiness == Readiness::kReady;
-  int status = readiness == Readiness::kUnusable ? kUnusableStatus : destination.initialise();
+  while ((readiness = destination_.attempt()) == Readiness::kSwitchedOff) pause();
+  screen_.show(MessageId::kPrinterPromptBlank);
+  pageOpen_ = readiness == Readiness::kReady;
+  const int status =
+      readiness == Readiness::kUnusable ? kUnusableStatus : destination_.initialise();
   if (status == kUnusableStatus) {
-    failWithNumber(MessageId::kPrinterUnusable, status, kExitPrinterUnusable);
+    throw Failure::withNumber(MessageId::kPrinterUnusable, status, kExitPrinterUnusable);
   }
-  sendBlock(sizeof kReset, kReset);
+  sendBlock(kResetCommand, sizeof kResetCommand);
 }
 
-void settlePrinter() {
-  if (ready) chosen->settle();
+void PrinterChannel::sendBlock(const uint8_t* bytes, int count) {
+  if (destination_.write(bytes, count).count != 0) {
+    throw Failure(MessageId::kNotAllOutput, kExitNotTaken);
+  }
 }
 
-void drainPrinter() {
-  if (!printer().drain()) fail(MessageId::kNotAllOutput, kExitNotTaken);
+void PrinterChannel::drain() {
+  if (!destination_.drain()) throw Failure(MessageId::kNotAllOutput, kExitNotTaken);
 }
 
-void sendBlock(int16_t count, const uint8_t* bytes) {
-  if (printer().write(bytes, count) != 0) fail(MessageId::kNotAllOutput, kExitNotTaken);
-}
-
-void ejectPage() {
-  sendBlock(sizeof kPageEject, kPageEject);
-  ready = false;
-  if (!printer().finishPage()) fail(MessageId::kNotAllOutput, kExitNotTaken);
+void PrinterChannel::ejectPage() {
+  sendBlock(kPageEjectCommand, sizeof kPageEjectCommand);
+  pageOpen_ = false;
+  if (!destination_.finishPage()) throw Failure(MessageId::kNotAllOutput, kExitNotTaken);
 }
 
 }  // namespace kantero

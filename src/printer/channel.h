@@ -1,42 +1,59 @@
-// The printer channel: the only part of kantero that reaches the printer.
+// The printer channel: the only way kantero's bytes reach the printer.
 //
-// preparePrinter waits for the printer, initialises and resets it;
-// sendBlock hands one command (the data command with its data counts as
-// one) to the printer in one call; ejectPage ends the page. Every failure
-// ends the run: an unusable printer with exit code 3, a block not taken
-// whole with exit code 9. After a failure nothing more is sent.
+// prepare() waits for the printer, initialises and resets it; sendBlock()
+// hands one command (the data command with its data counts as one) to the
+// printer in one call; ejectPage() ends the page. Every failure throws
+// Failure: an unusable printer with kExitPrinterUnusable, a block not
+// taken whole with kExitNotTaken. After a failure nothing more is sent.
 #pragma once
 
 #include <cstdint>
 
+#include "common/screen.h"
 #include "printer/destination.h"
 
 namespace kantero {
 
-// Shows the prompt "please switch the printer on" once, tries the printer
-// until it answers (pausing between attempts; Ctrl-C ends the run there),
-// blanks the prompt out, initialises the printer and refuses it when the
-// status is 2, then sends the reset 1B 40. The destination is the one
-// KANTERO_PRINTER names unless usePrinter() chose another.
-void preparePrinter();
+class PrinterChannel {
+ public:
+  // The pause between readiness attempts, so that the wait does not burn
+  // the processor.
+  static constexpr int kReadinessPauseMilliseconds = 200;
 
-// Sends count bytes as one block; ends the run when not all were taken.
-void sendBlock(int16_t count, const uint8_t* bytes);
+  // destination and screen must outlive the channel.
+  PrinterChannel(Destination& destination, Screen& screen,
+                 int pauseMilliseconds = kReadinessPauseMilliseconds);
+  // A channel that ends with its page not ejected (a failure on the way)
+  // lets the destination hand on what it holds back (Destination::settle).
+  ~PrinterChannel();
+  PrinterChannel(const PrinterChannel&) = delete;
+  PrinterChannel& operator=(const PrinterChannel&) = delete;
 
-// Sends the page eject 1B 19 52, then lets the destination finish the page.
-void ejectPage();
+  // Shows the prompt "please switch the printer on" once, tries the printer
+  // until it answers (pausing between attempts; a break ends the run
+  // there), blanks the prompt out, initialises the printer and refuses it
+  // when the status is 2 ("プリンターが使用できません(2)"), then sends the reset.
+  void prepare();
 
-// Makes sure every block sent so far has really been taken, so that a
-// failure held back by the destination (a full disk under a gathered file)
-// ends the run now, before the page is said to be finished.
-void drainPrinter();
+  // Sends count bytes as one block; "全部、出力出来なかったの ;_;" when not all
+  // were taken.
+  void sendBlock(const uint8_t* bytes, int count);
 
-// Hands on what the printer has taken so far when the run ends early (a
-// failure or a break); safe from a signal handler.
-void settlePrinter();
+  // Makes sure every block sent so far has really been taken, so that a
+  // failure held back by the destination (a full disk under a gathered
+  // file) ends the run now, before the page is said to be finished.
+  void drain();
 
-// For tests: the destination to use and the pause between attempts.
-void usePrinter(Destination* destination);
-void setReadinessPause(int milliseconds);
+  // Sends the page eject, then lets the destination finish the page.
+  void ejectPage();
+
+ private:
+  void pause() const;
+
+  Destination& destination_;
+  Screen& screen_;
+  int pauseMilliseconds_;
+  bool pageOpen_ = false;  // the printer answered and the page is not ejected yet
+};
 
 }  // namespace kantero

@@ -1,16 +1,16 @@
 #include "printer/destination.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "printer/destinations/destinations.h"
 
 namespace kantero {
 
-Destination& destinationFromEnvironment() {
-  const char* value = std::getenv("KANTERO_PRINTER");
-  if (value == nullptr || *value == '\0') return cupsDestination(nullptr);
-  if (std::strncmp(value, "cups:", 5) == 0) return cupsDestination(value + 5);
-  if (std::strncmp(value, "socket://", 9) == 0) return socketDestination(value + 9);
-  return fileDestination(value, std::strncmp(value, "/dev/", 5) == 0);
+std::unique_ptr<Destination> destinationFor(const char* value) {
+  if (value == nullptr || *value == '\0') return makeCupsDestination("");
+  if (std::strncmp(value, "cups:", 5) == 0) return makeCupsDestination(value + 5);
+  if (std::strncmp(value, "socket://", 9) == 0) return makeSocketDestination(value + 9);
+  return makeFileDestination(value, std::strncmp(value, "/dev/", 5) == 0);
 }
 
 }  // namespace kantero

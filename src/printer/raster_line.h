@@ -1,32 +1,40 @@
-// The raster commands of one output row, and PackBits compression.
+// One row of dots as the printer takes it: the raster line.
 //
-// printRasterLine is the row printer: for output row `row` it sends the
-// horizontal offset (when offsetX > 0), the compression mode, the halftoned
-// and PackBits-packed dot row inside one data command, and the line command,
-// each as one block. The picture sources send the vertical offset once per
-// page before the first row.
+// A raster line is the horizontal offset (when the row starts to the right
+// of the paper's edge), the compression mode, the PackBits-packed dots in
+// one data command, and the line command, each as one block. The packing
+// happens in a command buffer of the RasterLine's own.
 #pragma once
 
 #include <cstdint>
 
+#include "common/page_limits.h"
+#include "printer/channel.h"
+
 namespace kantero {
 
-// Packs count bytes of source into PackBits packets at destination and
-// returns the number of bytes written, at most count + 1 + count / 127.
-// Three or more equal bytes in a row become repeat packets (header 1 - R,
-// at most 127 copies each; a last piece of one copy is written 00 b); all
-// other bytes go out in literal packets of at most 127 bytes, cut by count.
-// Runs are taken whole and the search for the next starts behind them.
-int16_t packRow(const uint8_t* source, int16_t count, uint8_t* destination);
+class RasterLine {
+ public:
+  // Sends one raster line for dots[0 .. (width+7)/8 - 1] (width 1..
+  // kMaxColumns), offsetX dots in when offsetX > 0.
+  void send(PrinterChannel& channel, const uint8_t* dots, int width, int offsetX);
 
-// Halftones state.levelLine for output row `row` (rows 0, 1, 2, ... in
-// order) and sends it as one raster line. Needs printWidth <= 2500.
-void printRasterLine(int16_t row);
+  // Sends the data and line commands of one row as it is, uncompressed:
+  // block holds kDataCommandHeadBytes free bytes, then the row's bytes.
+  // The data command's head is written into it.
+  static void sendPlain(PrinterChannel& channel, uint8_t* block, int rowBytes);
 
-// Sends the vertical offset command 1B 5F 59 lo hi for `rows` dot rows.
-void sendVerticalOffset(int16_t rows);
+ private:
+  static constexpr int kMaxRowBytes = (kMaxColumns + 7) / 8;
+  // The data command's head and the packed row, which PackBits may make up
+  // to 1 + n / 127 bytes longer than the row.
+  uint8_t command_[5 + kMaxRowBytes + 1 + kMaxRowBytes / 127];
+};
 
-// Sends the line command 1B 5F 43, which ends one dot row.
-void sendLineCommand();
+// Sends the vertical offset command for `rows` dot rows.
+void sendVerticalOffset(PrinterChannel& channel, int rows);
+
+// Sends the line command, which ends one dot row.
+void sendLineCommand(PrinterChannel& channel);
 
 }  // namespace kantero

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/state.h"
+#include "app/command_line.h"
+#include "common/failure.h"
+#include "common/file_names.h"
 #include "kantero_harness.h"
 
 using namespace kantero;
@@ -20,18 +22,37 @@ namespace {
 
 bool within(int value, int lowest, int highest) { return value >= lowest && value <= highest; }
 
-void checkSettings() {
-  const RunSettings& run = state.run;
-  FUZZ_CHECK(within(run.paper, 0, 6));
-  FUZZ_CHECK(within(run.printWidth, 0, 2499));
-  FUZZ_CHECK(within(run.printHeight, 0, 3999));
-  FUZZ_CHECK(within(run.densityTable, 0, 10));
-  FUZZ_CHECK(within(run.ditherPattern, 0, 4));
-  FUZZ_CHECK(within(run.colourSpace, 0, 1));
-  FUZZ_CHECK(within(run.testPage, 0, 2));
-  FUZZ_CHECK(run.optionR == 0);
-  FUZZ_CHECK(std::strlen(run.fileName) <= static_cast<size_t>(kPathLimit));
-  FUZZ_CHECK(state.fileNamed || run.fileName[0] == '\0');
+// What the command line gives, whenever it gives a request at all, lies in
+// the ranges its options allow.
+void checkRequest(const std::vector<std::string>& arguments) {
+  std::vector<std::vector<char>> copies;
+  copies.emplace_back(std::begin("kantero"), std::end("kantero"));
+  for (const std::string& a : arguments) {
+    copies.emplace_back(a.begin(), a.end());
+    copies.back().push_back('\0');
+  }
+  std::vector<char*> argv;
+  for (auto& c : copies) argv.push_back(c.data());
+  argv.push_back(nullptr);
+  Request request;
+  try {
+    request = readCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+  } catch (const Failure& failure) {
+    FUZZ_CHECK(failure.exitCode() == kExitParameter);
+    return;
+  }
+  FUZZ_CHECK(within(request.layout.paper, 0, 6));
+  FUZZ_CHECK(within(request.layout.printWidth, 0, 2499));
+  FUZZ_CHECK(within(request.layout.printHeight, 0, 3999));
+  FUZZ_CHECK(within(request.layout.offsetX, -32768, 32767));
+  FUZZ_CHECK(within(request.layout.offsetY, -32768, 32767));
+  FUZZ_CHECK(within(request.densityCurve, 0, 10));
+  FUZZ_CHECK(within(static_cast<int>(request.halftoneMethod), 0, 4));
+  FUZZ_CHECK(within(request.colourSpace, 0, 1));
+  FUZZ_CHECK(within(static_cast<int>(request.testPage), 0, 2));
+  FUZZ_CHECK(request.optionR == 0);
+  FUZZ_CHECK(request.fileName.size() <= static_cast<size_t>(kPathLimit));
+  FUZZ_CHECK(request.fileNamed || request.fileName.empty());
 }
 
 }  // namespace
@@ -43,9 +64,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> arguments = fuzzing::commandLineArguments(fuzzing::text(data, size));
+  checkRequest(arguments);
   MemoryDestination printer;
   printer.unusable = true;
-  int exitCode = fuzzing::runKantero(arguments, printer, checkSettings);
+  int exitCode = fuzzing::runKantero(arguments, printer);
   // The usage; a bad parameter, no file name or an unfamiliar extension; the
   // printer refused; a table file missing or unusable.
   FUZZ_CHECK(exitCode == 1 || exitCode == 2 || exitCode == 3 || exitCode == 4);

@@ -8,7 +8,9 @@
 // reader.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "common/knp_format.h"
 #include "kantero_harness.h"
 
 using namespace kantero;
@@ -31,6 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Printed, the usage (-?), a bad option, the file cut short, or a file that is no usable
   // KNP picture (or a table the options asked for is missing).
   FUZZ_CHECK(exitCode == 0 || exitCode == 1 || exitCode == 2 || exitCode == 3 || exitCode == 4);
-  fuzzing::checkPrinted(exitCode, printer);
+  int64_t rows = 0;
+  if (exitCode == 0) {
+    // A page printed, so the file starts with a whole header.
+    uint8_t header[kKnpHeaderBytes];
+    std::memcpy(header, input.data() + rest, sizeof header);
+    const KnpHeader knp = decodeKnpHeader(header);
+    rows = fuzzing::pageRows(arguments, knp.width, knp.height);
+  }
+  fuzzing::checkPrinted(exitCode, printer, rows);
   return 0;
 }

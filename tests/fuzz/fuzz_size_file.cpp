@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "kantero_harness.h"
+#include "picture/size_file.h"
 
 using namespace kantero;
 
@@ -21,10 +22,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::writeFile(fuzzing::workFile("S.fal"), fuzzing::text(data, size));
   MemoryDestination printer;
-  int exitCode = fuzzing::runKantero({"-x40", "-y30", "-d4", fuzzing::workFile("S")}, printer);
+  const std::vector<std::string> arguments = {"-x40", "-y30", "-d4", fuzzing::workFile("S")};
+  int exitCode = fuzzing::runKantero(arguments, printer);
   // Printed; a size the layout cannot hold; the pixel file too short for
   // that size; or a size file that is unusable.
   FUZZ_CHECK(exitCode == 0 || exitCode == 2 || exitCode == 3 || exitCode == 4);
-  fuzzing::checkPrinted(exitCode, printer);
+  if (exitCode == 0) {
+    const PictureSize picture = readSizeFile(fuzzing::workFile("S.fal"));
+    fuzzing::checkPrinted(exitCode, printer,
+                          fuzzing::pageRows(arguments, picture.width, picture.height));
+  } else {
+    fuzzing::checkPrinted(exitCode, printer, 0);
+  }
   return 0;
 }

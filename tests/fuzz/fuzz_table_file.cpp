@@ -26,10 +26,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::writeFile(fuzzing::workFile("T" TABLE_EXTENSION), fuzzing::text(data, size));
   MemoryDestination printer;
-  int exitCode =
-      fuzzing::runKantero({TABLE_OPTION, "-x40", "-y30", fuzzing::workFile("T.KNP")}, printer);
+  const std::vector<std::string> arguments = {TABLE_OPTION, "-x40", "-y30",
+                                              fuzzing::workFile("T.KNP")};
+  int exitCode = fuzzing::runKantero(arguments, printer);
   // Printed with the table, or the table file is unusable.
   FUZZ_CHECK(exitCode == 0 || exitCode == 4);
-  fuzzing::checkPrinted(exitCode, printer);
+  // The picture is smallKnpPicture(), 32 x 24 pixels.
+  fuzzing::checkPrinted(exitCode, printer, fuzzing::pageRows(arguments, 32, 24));
   return 0;
 }

@@ -8,41 +8,44 @@
 #include <cstring>
 
 #include "app/command_line.h"
-#include "app/run_sequence.h"
-#include "common/failure.h"
-#include "common/messages.h"
-#include "common/state.h"
-#include "printer/channel.h"
+#include "app/kantero.h"
+#include "common/screen.h"
+#include "page/layout.h"
+#include "page/paper.h"
 #include "stream_reader.h"
 
 namespace kantero::fuzzing {
 namespace {
 
-// What the run-end hook throws; only runKantero catches it.
-struct RunEnded {
-  int exitCode;
-};
-
-[[noreturn]] void throwRunEnded(int exitCode) { throw RunEnded{exitCode}; }
-
 std::string folder;
+// The banner, the progress lines and every message would otherwise cost
+// more than the run itself.
+FILE* nowhere = nullptr;
+
+// argv for the arguments, in copies of its own.
+struct Arguments {
+  explicit Arguments(const std::vector<std::string>& arguments) {
+    copies.emplace_back(std::begin("kantero"), std::end("kantero"));
+    for (const std::string& a : arguments) {
+      copies.emplace_back(a.begin(), a.end());
+      copies.back().push_back('\0');
+    }
+    for (auto& c : copies) argv.push_back(c.data());
+    argv.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(argv.size() - 1); }
+  std::vector<std::vector<char>> copies;
+  std::vector<char*> argv;
+};
 
 }  // namespace
 
 void prepareHarness() {
   if (!folder.empty()) return;
-  // The banner, the progress lines and every message would otherwise cost
-  // more than the run itself.
-  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0) {
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  useUtf8Messages(true);
-  setRunEndHook(throwRunEnded);
+  nowhere = std::fopen("/dev/null", "w");
   char pattern[] = "/tmp/kantero-fuzz-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    std::perror("mkdtemp");
+  if (nowhere == nullptr || mkdtemp(pattern) == nullptr) {
+    std::perror("prepareHarness");
     std::abort();
   }
   folder = pattern;
@@ -72,41 +75,25 @@ void writeFile(const std::string& path, std::string_view bytes) {
   close(fd);
 }
 
-int runKantero(const std::vector<std::string>& arguments, MemoryDestination& printer,
-               AfterCommandLine afterCommandLine) {
-  // The command line may rewrite its arguments (-o turns commas into
-  // blanks), so each run gets its own copies.
-  std::vector<std::vector<char>> copies;
-  copies.emplace_back(std::begin("kantero"), std::end("kantero"));
-  for (const std::string& a : arguments) {
-    copies.emplace_back(a.begin(), a.end());
-    copies.back().push_back('\0');
-  }
-  std::vector<char*> argv;
-  for (auto& c : copies) argv.push_back(c.data());
-  argv.push_back(nullptr);
-
-  clearState();
-  usePrinter(&printer);
-  setReadinessPause(0);
-  int exitCode = -1;
-  try {
-    showLine(MessageId::kBanner);
-    readCommandLine(static_cast<int>(argv.size() - 1), argv.data());
-    if (afterCommandLine != nullptr) afterCommandLine();
-    runSequence();
-  } catch (const RunEnded& ended) {
-    exitCode = ended.exitCode;
-  }
-  // A failure ends the run with the picture file still open, as the
-  // process end would close it.
-  if (state.run.inputHandle > STDERR_FILENO) close(state.run.inputHandle);
-  state.run.inputHandle = -1;
-  usePrinter(nullptr);
-  return exitCode;
+int runKantero(const std::vector<std::string>& arguments, MemoryDestination& printer) {
+  Arguments argv(arguments);
+  Screen screen(nowhere, true);
+  return kantero::runKantero(argv.argc(), argv.argv.data(), screen, printer, 0);
 }
 
-void checkPrinted(int exitCode, const MemoryDestination& printer) {
+int64_t pageRows(const std::vector<std::string>& arguments, int sourceWidth, int sourceHeight) {
+  Arguments argv(arguments);
+  const Request request = readCommandLine(argv.argc(), argv.argv.data());
+  switch (request.testPage) {
+    case TestPage::kGrid: return kPaperTable[request.layout.paper].height;
+    case TestPage::kRamp: return 96 + 2 * 480;
+    case TestPage::kNone: break;
+  }
+  const PageLayout layout = layOutPage(request.layout, sourceWidth, sourceHeight);
+  return layout.offsetY + layout.height;
+}
+
+void checkPrinted(int exitCode, const MemoryDestination& printer, int64_t expectedRows) {
   if (exitCode != 0) {
     FUZZ_CHECK(!printer.finished);
     return;
@@ -121,14 +108,7 @@ void checkPrinted(int exitCode, const MemoryDestination& printer) {
   }
   FUZZ_CHECK(!summary.error);
   FUZZ_CHECK(summary.pages == 1);
-  // A picture page is the vertical offset and one dot row per output row;
-  // the grid page one row per dot row of the paper; the ramp page its 96
-  // rows of marks and its 480 ramp rows, each followed by a blank row.
-  const RunSettings& run = state.run;
-  int64_t rows = run.testPage == 1   ? run.printHeight
-                 : run.testPage == 2 ? 96 + 2 * 480
-                                     : (run.offsetY > 0 ? run.offsetY : 0) + run.printHeight;
-  FUZZ_CHECK(summary.rows == rows);
+  FUZZ_CHECK(summary.rows == expectedRows);
 }
 
 }  // namespace kantero::fuzzing

@@ -1,14 +1,10 @@
-// What the fuzz targets of the printing program share: kantero's own entry
-// and run sequence, run again and again in one process.
+// What the fuzz targets of the printing program share: kantero's own run,
+// again and again in one process.
 //
-// prepareHarness() is called once per process: messages go to /dev/null,
-// the end of a run becomes an exception instead of the process ending
-// (setRunEndHook, fuzz builds only), and a private folder is made for the
-// files a target writes. runKantero() then does what main() does for one
-// run, with the arguments given and the memory printer in place of
-// KANTERO_PRINTER, and returns the exit code the run ended with. It closes
-// a picture file that a failure left open, so that no descriptor leaks from
-// run to run.
+// prepareHarness() is called once per process: it makes a private folder
+// for the files a target writes. runKantero() then does one run as the
+// program does, with the arguments given and the memory printer in place
+// of KANTERO_PRINTER, its texts going nowhere, and returns its exit code.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +15,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_inputs.h"
-#include "printer/memory_destination.h"
+#include "support/memory_destination.h"
 
 namespace kantero::fuzzing {
 
@@ -30,20 +26,21 @@ const std::string& workFolder();
 std::string workFile(const char* name);
 void writeFile(const std::string& path, std::string_view bytes);
 
-// Called between reading the command line and the run sequence, so that a
-// target can check the settings the command line gave.
-using AfterCommandLine = void (*)();
-
 // arguments: argv without the program name. The printer is played by
 // printer, with no pause between readiness attempts.
-int runKantero(const std::vector<std::string>& arguments, MemoryDestination& printer,
-               AfterCommandLine afterCommandLine = nullptr);
+int runKantero(const std::vector<std::string>& arguments, MemoryDestination& printer);
+
+// The dot rows a page printed with these arguments has: the grid page one
+// per dot row of the paper; the ramp page its 96 rows of marks and its 480
+// ramp rows, each followed by a blank row; a picture page of sourceWidth x
+// sourceHeight pixels its vertical offset and one per output row. The
+// arguments must be ones the command line accepts.
+int64_t pageRows(const std::vector<std::string>& arguments, int sourceWidth, int sourceHeight);
 
 // Checks what a run sent to the printer: a run that printed (exit code 0)
-// sent one whole page that the preview reads without complaint, with as
-// many dot rows as the page asked for (the picture's layout, or the test
-// page's); a run that failed never ejected the page.
-void checkPrinted(int exitCode, const MemoryDestination& printer);
+// sent one whole page that the preview reads without complaint, with
+// expectedRows dot rows; a run that failed never ejected the page.
+void checkPrinted(int exitCode, const MemoryDestination& printer, int64_t expectedRows);
 
 // The input as text.
 inline std::string_view text(const uint8_t* data, size_t size) {

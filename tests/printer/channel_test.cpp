@@ -1,16 +1,8 @@
 // The printer channel against the memory destination: the readiness wait,
 // the prompt, the initialisation status, the reset, block output and the
-// page eject, and how each failure ends the run.
-//
-// Every case runs in a child process (a death test), because a failure ends
-// the process and the channel keeps static state. The child sends standard
-// output to a file and logs every call the channel makes on its destination
-// to another, written straight to the descriptor so that nothing is lost when
-// the process ends; the parent then reads both.
+// page eject, and how each failure ends the run. Each case logs every call
+// the channel makes on its destination and what the screen shows.
 #include "printer/channel.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,24 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "common/messages.h"
-#include "common/state.h"
+#include "common/failure.h"
+#include "common/screen.h"
 #include "gtest/gtest.h"
-#include "printer/memory_destination.h"
-#include "support/temp_folder.h"
+#include "support/memory_destination.h"
 
 namespace kantero {
 namespace {
-
-using testing::TempFolder;
 
 const std::string kPrompt = "\rプリンターの電源を入れてください。";
 const std::string kBlank = "\r" + std::string(34, ' ') + "\r";
 const std::string kUnusable = "プリンターが使用できません(2)\n";
 const std::string kNotAll = "全部、出力出来なかったの ;_;\n";
 
-// The exit code of a child whose scenario ran to its end.
-constexpr int kCompleted = 42;
+// The exit code of a scenario that ran to its end.
+constexpr int kCompleted = -1;
 
 std::string hex(const uint8_t* bytes, int count) {
   std::string text;
@@ -49,39 +38,34 @@ std::string hex(const uint8_t* bytes, int count) {
 
 // Passes every call on to a memory destination (which plays the faults) and
 // logs it as one line: "attempt", "initialise", "block HEX taken N" with the
-// bytes offered, "finish".
+// bytes offered, "finish", "settle".
 class LoggingDestination final : public Destination {
  public:
-  LoggingDestination(MemoryDestination& memory, int logFd) : memory_(memory), logFd_(logFd) {}
+  explicit LoggingDestination(MemoryDestination& memory) : memory_(memory) {}
 
   Readiness attempt() override {
-    log("attempt");
+    calls.push_back("attempt");
     return memory_.attempt();
   }
   int initialise() override {
-    log("initialise");
+    calls.push_back("initialise");
     return memory_.initialise();
   }
-  int write(const uint8_t* bytes, int count) override {
-    int left = memory_.write(bytes, count);
-    log("block " + hex(bytes, count) + " taken " + std::to_string(count - left));
+  BytesNotTaken write(const uint8_t* bytes, int count) override {
+    BytesNotTaken left = memory_.write(bytes, count);
+    calls.push_back("block " + hex(bytes, count) + " taken " + std::to_string(count - left.count));
     return left;
   }
   bool finishPage() override {
-    log("finish");
+    calls.push_back("finish");
     return memory_.finishPage();
   }
+  void settle() override { calls.push_back("settle"); }
+
+  std::vector<std::string> calls;
 
  private:
-  void log(const std::string& line) {
-    std::string text = line + "\n";
-    if (::write(logFd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-      std::_Exit(101);
-    }
-  }
-
   MemoryDestination& memory_;
-  int logFd_;
 };
 
 struct Faults {
@@ -110,84 +94,76 @@ const std::vector<uint8_t> kReset = {0x1B, 0x40};
 const std::vector<uint8_t> kEject = {0x1B, 0x19, 0x52};
 
 enum class Scenario {
-  kPrepare,  // preparePrinter only
-  kPage,     // preparePrinter, the largest data block, ejectPage
+  kPrepare,  // prepare only
+  kPage,     // prepare, the largest data block, the eject
 };
 
 struct Outcome {
+  int exitCode = kCompleted;
   std::string out;
   std::vector<std::string> calls;
 };
 
-class ChannelTest : public ::testing::Test {
- protected:
-  // Runs the scenario in a child with the faults, expects it to end with
-  // exitCode (kCompleted when it ran to its end), and returns what the child
-  // showed and what reached its destination.
-  Outcome run(const Faults& faults, Scenario scenario, int exitCode) {
-    std::string outPath = folder_.file("stdout");
-    std::string logPath = folder_.file("calls");
-    EXPECT_EXIT(
-        {
-          std::fflush(stdout);
-          int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-          int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-          if (out < 0 || log < 0 || dup2(out, STDOUT_FILENO) < 0) std::_Exit(100);
-          clearState();
-          useUtf8Messages(true);
-          MemoryDestination memory;
-          memory.switchedOffAttempts = faults.switchedOffAttempts;
-          memory.unusable = faults.unusable;
-          memory.initialiseStatus = faults.initialiseStatus;
-          memory.failingBlock = faults.failingBlock;
-          memory.bytesTakenOfFailingBlock = faults.bytesTaken;
-          memory.failFinish = faults.failFinish;
-          LoggingDestination logging(memory, log);
-          usePrinter(&logging);
-          setReadinessPause(1);
-          preparePrinter();
-          if (scenario == Scenario::kPage) {
-            std::vector<uint8_t> block = largestDataBlock();
-            sendBlock(static_cast<int16_t>(block.size()), block.data());
-            ejectPage();
-          }
-          std::fflush(stdout);
-          std::_Exit(kCompleted);
-        },
-        ::testing::ExitedWithCode(exitCode), "");
-    Outcome outcome;
-    outcome.out = folder_.read("stdout");
-    std::string log = folder_.read("calls");
-    for (size_t at = 0; at < log.size();) {
-      size_t end = log.find('\n', at);
-      outcome.calls.push_back(log.substr(at, end - at));
-      at = end + 1;
+// Runs the scenario with the faults on a channel of its own, and returns
+// how it ended, what the screen showed (a failure's message too, as main
+// shows it) and what reached the destination.
+Outcome run(const Faults& faults, Scenario scenario) {
+  MemoryDestination memory;
+  memory.switchedOffAttempts = faults.switchedOffAttempts;
+  memory.unusable = faults.unusable;
+  memory.initialiseStatus = faults.initialiseStatus;
+  memory.failingBlock = faults.failingBlock;
+  memory.bytesTakenOfFailingBlock = faults.bytesTaken;
+  memory.failFinish = faults.failFinish;
+  LoggingDestination logging(memory);
+  char* shown = nullptr;
+  size_t shownBytes = 0;
+  FILE* out = open_memstream(&shown, &shownBytes);
+  Outcome outcome;
+  {
+    Screen screen(out, true);
+    try {
+      PrinterChannel channel(logging, screen, 1);
+      channel.prepare();
+      if (scenario == Scenario::kPage) {
+        std::vector<uint8_t> block = largestDataBlock();
+        channel.sendBlock(block.data(), static_cast<int>(block.size()));
+        channel.ejectPage();
+      }
+    } catch (const Failure& failure) {
+      failure.show(screen);
+      outcome.exitCode = failure.exitCode();
     }
-    return outcome;
   }
-
-  TempFolder folder_;
-};
+  std::fclose(out);
+  outcome.out.assign(shown, shownBytes);
+  std::free(shown);
+  outcome.calls = logging.calls;
+  return outcome;
+}
 
 // Ready at once, or only after k attempts that find it switched off: the
 // prompt is shown once and blanked, then the reset goes out as one block.
-TEST_F(ChannelTest, WaitsUntilThePrinterAnswersThenResetsIt) {
+TEST(Channel, WaitsUntilThePrinterAnswersThenResetsIt) {
   for (int switchedOff : {0, 1, 3, 25}) {
     SCOPED_TRACE("switched off for " + std::to_string(switchedOff) + " attempts");
     Faults faults;
     faults.switchedOffAttempts = switchedOff;
-    Outcome o = run(faults, Scenario::kPrepare, kCompleted);
+    Outcome o = run(faults, Scenario::kPrepare);
     EXPECT_EQ(o.out, kPrompt + kBlank);
     std::vector<std::string> expected(switchedOff + 1, "attempt");
     expected.push_back("initialise");
     expected.push_back(blockLine(kReset, 2));
+    // The channel ends with its page not ejected: the destination hands on
+    // what it holds.
+    expected.push_back("settle");
     EXPECT_EQ(o.calls, expected);
   }
 }
 
 // Only the status 2 refuses the printer; anything else is accepted and the
 // reset follows.
-TEST_F(ChannelTest, InitialisationStatusTwoRefusesThePrinter) {
+TEST(Channel, InitialisationStatusTwoRefusesThePrinter) {
   struct Case {
     int status;
     bool refused;
@@ -197,29 +173,33 @@ TEST_F(ChannelTest, InitialisationStatusTwoRefusesThePrinter) {
     SCOPED_TRACE("status " + std::to_string(c.status));
     Faults faults;
     faults.initialiseStatus = c.status;
-    Outcome o = run(faults, Scenario::kPrepare, c.refused ? 3 : kCompleted);
+    Outcome o = run(faults, Scenario::kPrepare);
+    EXPECT_EQ(o.exitCode, c.refused ? kExitPrinterUnusable : kCompleted);
     if (c.refused) {
       EXPECT_EQ(o.out, kPrompt + kBlank + kUnusable);
-      EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise"}));
+      EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", "settle"}));
     } else {
       EXPECT_EQ(o.out, kPrompt + kBlank);
-      EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", blockLine(kReset, 2)}));
+      EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", blockLine(kReset, 2),
+                                                   "settle"}));
     }
   }
 }
 
 // A destination refused for good (no such folder, access denied) is the
 // unusable printer: no waiting, nothing sent.
-TEST_F(ChannelTest, UnusableDestinationEndsTheRunWithoutSending) {
+TEST(Channel, UnusableDestinationEndsTheRunWithoutSending) {
   Faults faults;
   faults.unusable = true;
-  Outcome o = run(faults, Scenario::kPage, 3);
+  Outcome o = run(faults, Scenario::kPage);
+  EXPECT_EQ(o.exitCode, kExitPrinterUnusable);
   EXPECT_EQ(o.out, kPrompt + kBlank + kUnusable);
   EXPECT_EQ(o.calls, std::vector<std::string>{"attempt"});
 }
 
-TEST_F(ChannelTest, PageEndsWithTheEjectAsOneBlockThenFinishes) {
-  Outcome o = run(Faults{}, Scenario::kPage, kCompleted);
+TEST(Channel, PageEndsWithTheEjectAsOneBlockThenFinishes) {
+  Outcome o = run(Faults{}, Scenario::kPage);
+  EXPECT_EQ(o.exitCode, kCompleted);
   EXPECT_EQ(o.out, kPrompt + kBlank);
   EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", blockLine(kReset, 2),
                                                blockLine(largestDataBlock(), 321),
@@ -229,7 +209,7 @@ TEST_F(ChannelTest, PageEndsWithTheEjectAsOneBlockThenFinishes) {
 // A block not taken whole, whichever it is and however little is missing,
 // ends the run with exit code 9; nothing is sent after it and the page is
 // neither ejected nor finished.
-TEST_F(ChannelTest, BlockNotTakenWholeEndsTheRun) {
+TEST(Channel, BlockNotTakenWholeEndsTheRun) {
   const std::vector<uint8_t> data = largestDataBlock();
   struct Case {
     const char* name;
@@ -248,24 +228,28 @@ TEST_F(ChannelTest, BlockNotTakenWholeEndsTheRun) {
     Faults faults;
     faults.failingBlock = c.block;
     faults.bytesTaken = c.taken;
-    Outcome o = run(faults, Scenario::kPage, 9);
+    Outcome o = run(faults, Scenario::kPage);
+    EXPECT_EQ(o.exitCode, kExitNotTaken);
     EXPECT_EQ(o.out, kPrompt + kBlank + kNotAll);
     std::vector<std::string> expected = {"attempt", "initialise"};
     expected.insert(expected.end(), sent.begin(), sent.begin() + c.block);
     expected.push_back(blockLine(*c.bytes, c.taken));
+    // The page was not ejected: the destination hands on what it holds.
+    expected.push_back("settle");
     EXPECT_EQ(o.calls, expected);
   }
 }
 
 // The destination could not finish the page (close failed, job not
 // accepted): the bytes did not all reach the printer.
-TEST_F(ChannelTest, FailingFinishEndsTheRunWithExitCode9) {
+TEST(Channel, FailingFinishEndsTheRunWithExitCode9) {
   Faults faults;
   faults.failFinish = true;
-  Outcome o = run(faults, Scenario::kPage, 9);
+  Outcome o = run(faults, Scenario::kPage);
+  EXPECT_EQ(o.exitCode, kExitNotTaken);
   EXPECT_EQ(o.out, kPrompt + kBlank + kNotAll);
-  ASSERT_FALSE(o.calls.empty());
-  EXPECT_EQ(o.calls.back(), "finish");
+  ASSERT_GE(o.calls.size(), 2u);
+  EXPECT_EQ(o.calls.back(), "finish");  // ejected: nothing left to settle
   EXPECT_EQ(o.calls[o.calls.size() - 2], blockLine(kEject, 3));
 }
 

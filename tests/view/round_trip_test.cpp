@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "printer/raster_line.h"
+#include "printer/pack_bits.h"
 #include "stream_bytes.h"
 #include "stream_reader.h"
 #include "support/process.h"
@@ -50,7 +50,7 @@ TEST(PackRowRoundTrip, EveryRowDecodesToItsBytes) {
       size_t count = r == 0 ? static_cast<size_t>(stream) : random() % (kMaxRowBytes + 1);
       rows.push_back(randomRow(random, count));
       uint8_t packed[kMaxRowBytes + 8];
-      int16_t n = packRow(rows.back().data(), static_cast<int16_t>(count), packed);
+      int n = packRow(rows.back().data(), static_cast<int>(count), packed);
       // The largest output packRow may write, which its buffers are sized by.
       ASSERT_LE(n, static_cast<int16_t>(count + 1 + count / 127));
       bytes += packBitsMode() + data(Bytes(packed, packed + n)) + line();

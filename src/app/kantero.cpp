@@ -1,0 +1,24 @@
+#include "app/kantero.h"
+
+#include "app/command_line.h"
+#include "app/run_sequence.h"
+#include "common/failure.h"
+
+namespace kantero {
+
+int runKantero(int argc, char** argv, Screen& screen, Destination& printer, int pauseMilliseconds) {
+  screen.showLine(MessageId::kBanner);
+  try {
+    const Request request = readCommandLine(argc, argv);
+    if (request.usageAsked) {
+      screen.show(MessageId::kUsage);
+      return kExitUsageShown;
+    }
+    return runSequence(request, printer, screen, pauseMilliseconds);
+  } catch (const Failure& failure) {
+    failure.show(screen);
+    return failure.exitCode();
+  }
+}
+
+}  // namespace kantero

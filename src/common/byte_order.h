@@ -1,0 +1,19 @@
+// Two-byte numbers stored low byte first, as the KNP header and the printer's
+// command parameters hold them.
+#pragma once
+
+#include <cstdint>
+
+namespace kantero {
+
+inline int16_t readLittle16(const uint8_t* at) {
+  return static_cast<int16_t>(at[0] | (at[1] << 8));
+}
+
+// The low 16 bits of value, low byte first.
+inline void putLittle16(uint8_t* at, int32_t value) {
+  at[0] = static_cast<uint8_t>(value & 0xFF);
+  at[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
+}  // namespace kantero

@@ -1,0 +1,16 @@
+#include "halftone/halftoner.h"
+
+#include "halftone/error_diffusion.h"
+#include "halftone/ordered_dither.h"
+
+namespace kantero {
+
+std::unique_ptr<Halftoner> halftonerFor(HalftoneMethod method, const DitherMatrix& userMatrix) {
+  switch (method) {
+    case HalftoneMethod::kErrorDiffusion: return std::make_unique<ErrorDiffusion>();
+    case HalftoneMethod::kUserMatrix: return std::make_unique<OrderedDither>(userMatrix);
+    default: return std::make_unique<OrderedDither>(builtInMatrix(method));
+  }
+}
+
+}  // namespace kantero

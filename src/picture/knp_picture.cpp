@@ -1,0 +1,83 @@
+#include "picture/knp_picture.h"
+
+#include "common/failure.h"
+#include "common/input_file.h"
+#include "common/knp_format.h"
+#include "picture/byte_map.h"
+
+namespace kantero {
+namespace {
+
+// Closes the file when the header or palette is refused.
+struct FileCloser {
+  int fd;
+  ~FileCloser() {
+    if (fd >= 0) closeInputFile(fd);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<KnpPicture> KnpPicture::open(const std::string& path, ColourSpace colourSpace) {
+  FileCloser file{openInputFile(path.c_str())};
+  if (file.fd < 0) throw Failure(MessageId::kTempOpen, kExitParameter);
+
+  uint8_t headerBytes[kKnpHeaderBytes];
+  if (readInputFully(file.fd, headerBytes, kKnpHeaderBytes) != kKnpHeaderBytes) {
+    throw Failure(MessageId::kTempRead, kExitUnusableFile);
+  }
+  if (!hasKnpMagic(headerBytes)) throw Failure(MessageId::kTempAbnormal, kExitUnusableFile);
+  const KnpHeader header = decodeKnpHeader(headerBytes);
+  if (header.pixelKind != kKnpPalettePicture && header.pixelKind != kKnpGreyPicture) {
+    throw Failure(MessageId::kTempAbnormal, kExitUnusableFile);
+  }
+  // A picture without pixels cannot be laid out.
+  if (header.width < 1 || header.height < 1) {
+    throw Failure(MessageId::kTempAbnormal, kExitUnusableFile);
+  }
+  uint8_t palette[kKnpPaletteBytes];
+  const bool hasPalette = header.pixelKind == kKnpPalettePicture;
+  if (hasPalette && readInputFully(file.fd, palette, kKnpPaletteBytes) != kKnpPaletteBytes) {
+    throw Failure(MessageId::kTempRead, kExitUnusableFile);
+  }
+
+  std::unique_ptr<KnpPicture> picture(new KnpPicture(file.fd, header.width, header.height));
+  file.fd = -1;  // the picture's rows own it now
+  picture->palette_ = hasPalette;
+  if (hasPalette) {
+    for (int n = 0; n < 256; ++n) {
+      picture->greyOfIndex_[n] =
+          greyOf(colourSpace, palette[3 * n], palette[3 * n + 1], palette[3 * n + 2]);
+    }
+  }
+  return picture;
+}
+
+KnpPicture::KnpPicture(int fd, int width, int height)
+    : width_(width),
+      height_(height),
+      rows_(fd, width, MessageId::kTempEnded, MessageId::kTempReadError) {}
+
+void KnpPicture::useLevels(const uint8_t (&levelOfGrey)[256]) {
+  for (int v = 0; v < 256; ++v) levelOfByte_[v] = levelOfGrey[palette_ ? greyOfIndex_[v] : v];
+}
+
+void KnpPicture::advanceTo(int row) {
+  while (currentRow_ < row) {
+    rows_.nextRow();
+    ++currentRow_;
+  }
+}
+
+void KnpPicture::sampleRow(const int16_t* columns, int count, uint8_t* levels) {
+  const uint8_t* row = rows_.row();
+  // A print exactly as wide as the picture samples column x at column x:
+  // the row maps straight through the table.
+  if (count == width_) {
+    mapBytes(levelOfByte_, row, levels, count);
+    return;
+  }
+  for (int x = 0; x < count; ++x) levels[x] = levelOfByte_[row[columns[x]]];
+}
+
+}  // namespace kantero

@@ -1,0 +1,20 @@
+// The printers kantero can reach, each in a file of its own.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "printer/destination.h"
+
+namespace kantero {
+
+// A regular file (created or truncated) or, with isDevice, a device such as
+// /dev/usb/lp0 (opened, never created).
+std::unique_ptr<Destination> makeFileDestination(const std::string& path, bool isDevice);
+// A network printer taking the raw stream over TCP: "HOST", "HOST:PORT",
+// "[V6ADDRESS]" or "[V6ADDRESS]:PORT", port 9100 unless given.
+std::unique_ptr<Destination> makeSocketDestination(const std::string& hostAndPort);
+// A CUPS queue fed one raw job; an empty name is the default queue.
+std::unique_ptr<Destination> makeCupsDestination(const std::string& queue);
+
+}  // namespace kantero

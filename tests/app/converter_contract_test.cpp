@@ -1,0 +1,354 @@
+// The converter contract, with small converter scripts written by each test:
+// where a converter is looked for, what it is given, every way it can end,
+// and the private temporary folder that is gone after every run.
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "app/cli_support.h"
+
+namespace kantero::cli {
+namespace {
+
+const Bytes kGrey = {0, 40, 80, 120, 160, 200, 240, 255, 10, 50, 90, 130};  // 4 x 3
+
+// A job with a lone copy of kantero and a converter picture ready to hand
+// over: made.KNP, a 4 x 3 grey picture.
+class ConverterJob : public Job {
+ public:
+  explicit ConverterJob(Charset charset = Charset::kUtf8) : Job(charset) {
+    useLoneProgram();
+    write("made.KNP", knpGrey(4, 3, kGrey));
+    write("PIC.JPG", "the picture, never read by kantero");
+  }
+
+  // A converter script in the folder (relative to the job) that records its
+  // arguments, colour space, working folder and the real folder of its
+  // output, then runs the given tail.
+  void converter(const std::string& where, const std::string& tail = copyMade()) const {
+    script(where,
+           "PATH=/usr/bin:/bin\n"
+           "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+           "  printf 'cs=%s\\n' \"${KANTERO_COLOURSPACE-unset}\"\n"
+           "  printf 'pwd=%s\\n' \"$(pwd -P)\"\n"
+           "  printf 'out=%s\\n' \"$(cd \"$(dirname \"$3\")\" && pwd -P)\"\n"
+           "  printf 'by=%s\\n' \"" +
+               where + "\"; } > '" + file("record") + "'\n" + tail);
+  }
+
+  static std::string copyMade() { return "cp made.KNP \"$3\"\nexit 0\n"; }
+
+  // The record's lines.
+  std::vector<std::string> record() const {
+    std::vector<std::string> lines;
+    std::string text = read("record");
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+      lines.push_back(text.substr(start, nl - start));
+    }
+    return lines;
+  }
+
+  std::string recorded(const std::string& key) const {
+    for (const std::string& l : record()) {
+      if (l.rfind(key + "=", 0) == 0) return l.substr(key.size() + 1);
+    }
+    return "(none)";
+  }
+
+  Expected printed() const {
+    return expectPage(greyPicture(4, 3, kGrey), {.x = 8}, charset(), msg::kTempEnded);
+  }
+};
+
+std::string realPath(const std::string& path) { return std::filesystem::canonical(path).string(); }
+
+TEST(Converter, IsGivenKanteroTheNameAsTypedAndAPrivateTemporaryPath) {
+  ConverterJob job;
+  job.converter("path/JPG_ZUNO.EXE");
+  mkdir(job.file("sub").c_str(), 0700);
+  Outcome o = job.run({"-x8", "sub/../PIC.Jpg"});
+  ASSERT_EQ(o.result.exitCode, 0) << describe(o);
+  Expected e = job.printed();
+  EXPECT_TRUE(sameBytes(o.printer, e.printer));
+  EXPECT_EQ(o.result.out, kBanner + job.prompt() + e.screen);
+
+  std::vector<std::string> r = job.record();
+  ASSERT_GE(r.size(), 4u) << job.read("record");
+  EXPECT_EQ(r[0], "3");
+  EXPECT_EQ(r[1], "KANTERO");
+  EXPECT_EQ(r[2], "sub/../PIC.Jpg");
+  const std::string prefix = job.tmpFolder() + "/kantero-";
+  const std::string& temp = r[3];
+  ASSERT_EQ(temp.size(), prefix.size() + 6 + std::string("/KANTERO.KNP").size()) << temp;
+  EXPECT_EQ(temp.substr(0, prefix.size()), prefix);
+  EXPECT_EQ(temp.substr(prefix.size() + 6), "/KANTERO.KNP");
+  EXPECT_EQ(job.recorded("pwd"), realPath(job.path()));  // the same working folder
+  EXPECT_TRUE(job.tmpEntries().empty()) << "the private folder stays behind";
+}
+
+TEST(Converter, NamesReachItWithoutAShell) {
+  for (const std::string name : {"my picture.jpg", "a;b $(touch gotcha) `x` *.jpg",
+                                 "'quoted' \"name\".JPG", "\x83\x65\x83\x58\x83\x67.jpg"}) {
+    SCOPED_TRACE(name);
+    ConverterJob job;
+    job.converter("path/JPG_ZUNO.EXE");
+    Outcome o = job.run({"-x8", name});
+    EXPECT_EQ(o.result.exitCode, 0) << describe(o);
+    std::vector<std::string> r = job.record();
+    ASSERT_GE(r.size(), 3u);
+    EXPECT_EQ(r[0], "3");
+    EXPECT_EQ(r[2], name);
+    EXPECT_FALSE(job.exists("gotcha"));
+  }
+}
+
+TEST(Converter, EachClassStartsItsProgramOrNamesIt) {
+  struct Case {
+    std::string extension, program, message;
+  };
+  const std::vector<Case> cases = {
+      {".JPG", "JPG_ZUNO.EXE", "ＪＰＧプラグが見つかりません。"},
+      {".tif", "TIF_ZUNO.EXE", "ＴＩＦプラグが見つかりません。"},
+      {".Bmp", "BMP_ZUNO.EXE", "ＢＭＰプラグが見つかりません。"},
+      {".GIF", "GIF_ZUNO.EXE", "ＧＩＦプラグが見つかりません。"},
+      {".mag", "MAG_ZUNO.EXE", "ＭＡＧプラグが見つかりません。"},
+      {".PI", "PI_ZUNO.EXE", "ＰＩプラグが見つかりません。"},
+  };
+  for (Charset c : {Charset::kShiftJis, Charset::kUtf8}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(charsetName(c)) + " " + k.extension);
+      ConverterJob job(c);
+      // Missing: the printer has been waited for and reset before.
+      Outcome missing = job.run({"-x8", "PIC" + k.extension});
+      EXPECT_EQ(missing.result.exitCode, 4) << describe(missing);
+      EXPECT_EQ(missing.result.out, kBanner + prompt(c) + line(c, k.message)) << missing.result.out;
+      EXPECT_EQ(missing.printer, kReset);
+      EXPECT_TRUE(job.tmpEntries().empty());
+      if (c == Charset::kShiftJis) continue;
+      job.converter("path/" + k.program);
+      Outcome found = job.run({"-x8", "PIC" + k.extension});
+      EXPECT_EQ(found.result.exitCode, 0) << describe(found);
+      EXPECT_TRUE(sameBytes(found.printer, job.printed().printer));
+      EXPECT_EQ(job.recorded("by"), "path/" + k.program);
+    }
+  }
+}
+
+TEST(Converter, EveryWayItCanEnd) {
+  const std::string bad = knpHeader(4, 3, 9) + "abcdefghijkl";
+  struct Case {
+    const char* what;
+    std::string tail;  // what the script does after recording
+    int exitCode;
+    const char* message;  // nullptr: printed
+    int rowsPrinted;      // when it ended early while printing
+  };
+  const std::string jpgMissing = "ＪＰＧプラグが見つかりません。";
+  const std::vector<Case> cases = {
+      {"writes the picture", ConverterJob::copyMade(), 0, nullptr, 0},
+      {"leaves files and folders of its own beside the picture",
+       "d=\"$(dirname \"$3\")\"; mkdir -p \"$d/work/deeper\"; touch \"$d/work/deeper/x\" "
+       "\"$d/y\"\n" +
+           ConverterJob::copyMade(),
+       0, nullptr, 0},
+      {"exits 1", "exit 1\n", 4, jpgMissing.c_str(), 0},
+      {"writes the picture and exits 3", "cp made.KNP \"$3\"\nexit 3\n", 4, jpgMissing.c_str(), 0},
+      {"is killed", "kill -9 $$\n", 4, jpgMissing.c_str(), 0},
+      {"ends by SIGTERM", "cp made.KNP \"$3\"\nkill -15 $$\n", 4, jpgMissing.c_str(), 0},
+      {"writes nothing", "exit 0\n", 2, msg::kTempOpen, 0},
+      {"writes a bad picture", "cp bad.KNP \"$3\"\nexit 0\n", 4, msg::kTempBad, 0},
+      {"writes half a header", "head -c 7 made.KNP > \"$3\"\nexit 0\n", 4, msg::kTempRead, 0},
+      // 4 x 3 printed 8 x 6: rows 0 0 1 1 2 2; two rows in the file
+      {"writes two rows", "head -c 20 made.KNP > \"$3\"\nexit 0\n", 3, msg::kTempEnded, 4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ConverterJob job;
+    job.write("bad.KNP", bad);
+    job.converter("path/JPG_ZUNO.EXE", k.tail);
+    Outcome o = job.run({"-x8", "PIC.JPG"});
+    EXPECT_EQ(o.result.exitCode, k.exitCode) << describe(o);
+    if (k.message == nullptr) {
+      EXPECT_TRUE(sameBytes(o.printer, job.printed().printer));
+    } else if (k.rowsPrinted > 0) {
+      GreyPicture p = greyPicture(4, 3, kGrey);
+      p.rowsInFile = 2;
+      Expected e = expectPage(p, {.x = 8}, job.charset(), msg::kTempEnded);
+      EXPECT_TRUE(sameBytes(o.printer, e.printer));
+      EXPECT_EQ(o.result.out, kBanner + job.prompt() + e.screen);
+    } else {
+      EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(k.message));
+      EXPECT_EQ(o.printer, kReset);
+    }
+    EXPECT_EQ(job.recorded("by"), "path/JPG_ZUNO.EXE") << "the converter did not run";
+    EXPECT_TRUE(job.tmpEntries().empty()) << "the private folder stays behind";
+  }
+}
+
+TEST(Converter, ColourSpaceIsPassedInTheEnvironment) {
+  struct Case {
+    std::vector<std::string> options;
+    std::optional<std::string> inherited;
+    std::string passed;
+  };
+  const std::vector<Case> cases = {
+      {{}, std::nullopt, "0"},
+      {{"-s0"}, std::nullopt, "0"},
+      {{"-s1"}, std::nullopt, "1"},
+      {{"-s1", "-s0"}, std::nullopt, "0"},
+      {{"-s1"}, "7", "1"},  // the run's own value, not the one inherited
+      {{}, "1", "0"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(joined(k.options));
+    ConverterJob job;
+    job.converter("path/GIF_ZUNO.EXE");
+    job.set("KANTERO_COLOURSPACE", k.inherited);
+    std::vector<std::string> args = k.options;
+    args.push_back("PIC.GIF");
+    Outcome o = job.run(args);
+    EXPECT_EQ(o.result.exitCode, 0) << describe(o);
+    EXPECT_EQ(job.recorded("cs"), k.passed);
+  }
+}
+
+TEST(Converter, LookedForBesideKanteroThenAlongPath) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> scripts;  // where converters lie
+    std::string path;                  // PATH, with {} for the job's folder
+    std::string foundBy;               // empty: none is found
+  };
+  const std::vector<Case> cases = {
+      {"on PATH", {"path/JPG_ZUNO.EXE"}, "{}/path", "path/JPG_ZUNO.EXE"},
+      {"beside kantero first",
+       {"app/JPG_ZUNO.EXE", "path/JPG_ZUNO.EXE"},
+       "{}/path",
+       "app/JPG_ZUNO.EXE"},
+      {"PATH in its order",
+       {"one/JPG_ZUNO.EXE", "two/JPG_ZUNO.EXE"},
+       "{}/none:{}/two:{}/one",
+       "two/JPG_ZUNO.EXE"},
+      {"not the current folder", {"JPG_ZUNO.EXE"}, "{}/path", ""},
+      {"an empty entry in front is the current folder",
+       {"JPG_ZUNO.EXE"},
+       ":{}/path",
+       "JPG_ZUNO.EXE"},
+      {"an empty entry at the end", {"JPG_ZUNO.EXE"}, "{}/path:", "JPG_ZUNO.EXE"},
+      {"an empty entry inside", {"JPG_ZUNO.EXE"}, "{}/path::{}/none", "JPG_ZUNO.EXE"},
+      {"the current folder named", {"JPG_ZUNO.EXE"}, ".", "JPG_ZUNO.EXE"},
+      {"no other extension tried", {"path/JPG_ZUNO.EXE.sh", "path/JPG_ZUNO"}, "{}/path", ""},
+      {"the name's case exactly", {"path/jpg_zuno.exe"}, "{}/path", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ConverterJob job;
+    for (const char* folder : {"one", "two"}) mkdir(job.file(folder).c_str(), 0700);
+    for (const std::string& s : k.scripts) job.converter(s);
+    std::string path = k.path;
+    for (size_t at; (at = path.find("{}")) != std::string::npos;) path.replace(at, 2, job.path());
+    job.set("PATH", path);
+    Outcome o = job.run({"-x8", "PIC.JPG"});
+    if (k.foundBy.empty()) {
+      EXPECT_EQ(o.result.exitCode, 4) << describe(o);
+      EXPECT_FALSE(job.exists("record"));
+    } else {
+      EXPECT_EQ(o.result.exitCode, 0) << describe(o);
+      EXPECT_EQ(job.recorded("by"), k.foundBy);
+    }
+  }
+}
+
+TEST(Converter, OnlyAnExecutableRegularFileCounts) {
+  ConverterJob job;
+  job.converter("path/JPG_ZUNO.EXE");
+  // Beside kantero: a converter that may not be run.
+  job.converter("app/JPG_ZUNO.EXE");
+  chmod(job.file("app/JPG_ZUNO.EXE").c_str(), 0644);
+  // On PATH in front: a folder of that name.
+  mkdir(job.file("one").c_str(), 0700);
+  mkdir(job.file("one/JPG_ZUNO.EXE").c_str(), 0700);
+  job.set("PATH", job.file("one") + ":" + job.file("path"));
+  Outcome o = job.run({"-x8", "PIC.JPG"});
+  EXPECT_EQ(o.result.exitCode, 0) << describe(o);
+  EXPECT_EQ(job.recorded("by"), "path/JPG_ZUNO.EXE");
+}
+
+TEST(Converter, TemporaryFolderFollowsTmpThenTmpdirThenTheCurrentFolder) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> tmp, tmpdir;  // "{}" stands for the job's folder
+    std::string expectedParent;              // relative to the job's folder
+  };
+  const std::vector<Case> cases = {
+      {"TMP", "{}/tmp", "{}/one", "tmp"},
+      {"TMP with a slash at the end", "{}/tmp/", std::nullopt, "tmp"},
+      {"TMPDIR", std::nullopt, "{}/one", "one"},
+      {"empty TMP", "", "{}/one", "one"},
+      {"neither", std::nullopt, std::nullopt, "."},
+      {"both empty", "", "", "."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ConverterJob job;
+    mkdir(job.file("one").c_str(), 0700);
+    auto fill = [&](std::optional<std::string> v) -> std::optional<std::string> {
+      if (v && v->rfind("{}", 0) == 0) v->replace(0, 2, job.path());
+      return v;
+    };
+    job.set("TMP", fill(k.tmp));
+    job.set("TMPDIR", fill(k.tmpdir));
+    job.converter("path/JPG_ZUNO.EXE");
+    Outcome o = job.run({"-x8", "PIC.JPG"});
+    EXPECT_EQ(o.result.exitCode, 0) << describe(o);
+    const std::string out = job.recorded("out");
+    const std::string parent = realPath(job.file(k.expectedParent));
+    ASSERT_GT(out.size(), parent.size() + 1);
+    EXPECT_EQ(out.substr(0, parent.size() + 1), parent + "/");
+    EXPECT_EQ(out.substr(parent.size() + 1, 8), "kantero-");
+    EXPECT_EQ(out.find('/', parent.size() + 1), std::string::npos);
+    // nothing is left in any of them
+    for (const char* folder : {"tmp", "one", "."}) {
+      for (const auto& e : std::filesystem::directory_iterator(job.file(folder))) {
+        EXPECT_NE(e.path().filename().string().rfind("kantero-", 0), 0u) << e.path();
+      }
+    }
+  }
+}
+
+TEST(Converter, TemporaryFolderThatCannotBeMade) {
+  ConverterJob job;
+  job.converter("path/JPG_ZUNO.EXE");
+  job.set("TMP", job.file("no-such-folder"));
+  Outcome o = job.run({"-x8", "PIC.JPG"});
+  EXPECT_EQ(o.result.exitCode, 2) << describe(o);
+  EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(msg::kTempOpen));
+  EXPECT_FALSE(job.exists("record")) << "the converter ran without a place to write";
+}
+
+TEST(Converter, TemporaryFolderIsRemovedWhenThePrinterFailsOrTheUserBreaks) {
+  {
+    ConverterJob job;
+    job.converter("path/JPG_ZUNO.EXE");
+    // room for the converter's record and picture, not for the page
+    job.printerByteLimit = 1000;
+    Outcome o = job.run({"-x200", "PIC.JPG"});
+    EXPECT_EQ(o.result.exitCode, 9) << describe(o);
+    EXPECT_EQ(job.recorded("by"), "path/JPG_ZUNO.EXE");
+    EXPECT_TRUE(job.tmpEntries().empty());
+  }
+  {
+    // Ctrl-C while the converter runs: kantero ends by the signal.
+    ConverterJob job;
+    job.converter("path/JPG_ZUNO.EXE", "cp made.KNP \"$3\"\nkill -INT $PPID\nsleep 1\nexit 0\n");
+    Outcome o = job.run({"-x8", "PIC.JPG"});
+    EXPECT_EQ(o.result.signal, SIGINT) << describe(o);
+    EXPECT_EQ(o.printer, kReset);
+    EXPECT_TRUE(job.tmpEntries().empty());
+  }
+}
+
+}  // namespace
+}  // namespace kantero::cli

@@ -1,0 +1,171 @@
+// Halftoning: the patterns the methods must give, and the fast paths
+// checked dot for dot against the plain rules (support/reference_halftone.h).
+#include "halftone/halftoner.h"
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "common/page_limits.h"
+#include "gtest/gtest.h"
+#include "halftone/error_diffusion.h"
+#include "halftone/ordered_dither.h"
+#include "support/reference_halftone.h"
+
+namespace kantero {
+namespace {
+
+constexpr HalftoneMethod kMethods[] = {HalftoneMethod::kUserMatrix, HalftoneMethod::kKnuth,
+                                       HalftoneMethod::kSpiral, HalftoneMethod::kBayer,
+                                       HalftoneMethod::kErrorDiffusion};
+
+// One row of levels with the margin the halftoners may read, and its dots.
+struct Row {
+  alignas(64) uint8_t levels[kMaxColumns + kLevelRowMargin] = {};
+  uint8_t dots[(kMaxColumns + 7) / 8 + 1] = {};
+  bool dot(int x) const { return (dots[x / 8] & (0x80 >> (x % 8))) != 0; }
+  void fill(uint8_t level) { std::memset(levels, level, sizeof levels); }
+};
+
+std::unique_ptr<Halftoner> make(HalftoneMethod method) {
+  return halftonerFor(method, kKnuthMatrix);
+}
+
+TEST(Halftoner, LevelZeroInksEveryDotAndLevel64None) {
+  for (HalftoneMethod method : kMethods) {
+    for (uint8_t level : {uint8_t{0}, uint8_t{64}}) {
+      std::unique_ptr<Halftoner> halftoner = make(method);
+      Row row;
+      row.fill(level);
+      // Twice through the error rows' swap, and the last row once more:
+      // level 0 and 64 leave no error behind.
+      for (int r = 0; r < 9; ++r) {
+        std::memset(row.dots, 0xAA, sizeof row.dots);
+        halftoner->halftoneRow(r, row.levels, 37, row.dots);
+        for (int x = 0; x < 37; ++x) {
+          ASSERT_EQ(row.dot(x), level == 0) << static_cast<int>(method) << " " << r;
+        }
+        // Nothing behind the last column in the last byte; nothing written
+        // behind it.
+        ASSERT_EQ(row.dots[4] & 0x07, 0);
+        ASSERT_EQ(row.dots[5], 0xAA);
+      }
+    }
+  }
+}
+
+TEST(Halftoner, BayerAtLevel32IsACheckerboardOnOddSums) {
+  std::unique_ptr<Halftoner> halftoner = make(HalftoneMethod::kBayer);
+  Row row;
+  row.fill(32);
+  for (int r = 0; r < 16; ++r) {
+    halftoner->halftoneRow(r, row.levels, 64, row.dots);
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(row.dot(x), (r + x) % 2 == 1) << r << "," << x;
+  }
+}
+
+TEST(Halftoner, KnuthAtLevel32FillsTopLeftAndBottomRightQuarters) {
+  std::unique_ptr<Halftoner> halftoner = make(HalftoneMethod::kKnuth);
+  Row row;
+  row.fill(32);
+  for (int r = 0; r < 16; ++r) {
+    halftoner->halftoneRow(r, row.levels, 16, row.dots);
+    for (int x = 0; x < 16; ++x) {
+      bool top = r % 8 < 4, left = x % 8 < 4;
+      ASSERT_EQ(row.dot(x), top == left) << r << "," << x;
+    }
+  }
+}
+
+TEST(Halftoner, ErrorDiffusionAtLevel32IsACheckerboardFromTheCorner) {
+  std::unique_ptr<Halftoner> halftoner = make(HalftoneMethod::kErrorDiffusion);
+  Row row;
+  row.fill(32);
+  for (int r = 0; r < 12; ++r) {
+    halftoner->halftoneRow(r, row.levels, 50, row.dots);
+    for (int x = 0; x < 50; ++x) ASSERT_EQ(row.dot(x), (r + x) % 2 == 0) << r << "," << x;
+  }
+}
+
+TEST(Halftoner, ErrorDiffusionDividesTowardZero) {
+  // 16 inks (error 16, 7 * 16 = 112 to the right); 40 + 7 = 47 stays white
+  // (error -17, -119 to the right); 40 + (-119 / 16) = 33 stays white. A
+  // division toward minus infinity would give 32 and ink the third dot.
+  ErrorDiffusion halftoner;
+  Row row;
+  row.levels[0] = 16;
+  row.levels[1] = 40;
+  row.levels[2] = 40;
+  halftoner.halftoneRow(0, row.levels, 3, row.dots);
+  EXPECT_TRUE(row.dot(0));
+  EXPECT_FALSE(row.dot(1));
+  EXPECT_FALSE(row.dot(2));
+}
+
+TEST(Halftoner, ErrorDiffusionStartsFreshForEachHalftoner) {
+  // The same rows give the same dots from a new halftoner: no error is
+  // carried from one page to the next.
+  Row row;
+  for (int x = 0; x < 100; ++x) row.levels[x] = static_cast<uint8_t>(x * 64 / 99);
+  std::vector<std::vector<uint8_t>> first, second;
+  for (auto* rows : {&first, &second}) {
+    std::unique_ptr<Halftoner> halftoner = make(HalftoneMethod::kErrorDiffusion);
+    for (int r = 0; r < 5; ++r) {
+      halftoner->halftoneRow(r, row.levels, 100, row.dots);
+      rows->emplace_back(row.dots, row.dots + 13);
+    }
+  }
+  EXPECT_EQ(first, second);
+}
+
+TEST(Halftoner, UsersMatrixWithRepeatedThresholdsSetsDotsAtOrAboveTheLevel) {
+  DitherMatrix matrix;
+  for (int k = 0; k < 64; ++k) matrix[k] = static_cast<int16_t>(k % 2 == 0 ? 32 : 10);
+  std::unique_ptr<Halftoner> halftoner = halftonerFor(HalftoneMethod::kUserMatrix, matrix);
+  Row row;
+  for (uint8_t level : {uint8_t{10}, uint8_t{11}, uint8_t{32}, uint8_t{33}}) {
+    row.fill(level);
+    halftoner->halftoneRow(0, row.levels, 8, row.dots);
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(row.dot(x), (x % 2 == 0 ? 32 : 10) >= level);
+  }
+}
+
+TEST(Halftoner, EveryMethodMatchesThePlainRulesOnRandomPictures) {
+  std::mt19937 random(2024);
+  for (HalftoneMethod method : kMethods) {
+    for (int width : {1, 7, 8, 9, 333, 2500}) {
+      DitherMatrix user;
+      for (int16_t& t : user) t = static_cast<int16_t>(random() % 64);
+      const DitherMatrix& matrix =
+          method == HalftoneMethod::kUserMatrix ? user : builtInMatrix(method);
+      testing::Matrix referenceMatrix;
+      for (int k = 0; k < 64; ++k) referenceMatrix[k] = matrix[k];
+      testing::ReferenceHalftoner reference(static_cast<int>(method), referenceMatrix);
+      std::unique_ptr<Halftoner> halftoner = halftonerFor(method, user);
+      Row row;
+      for (int r = 0; r < 40; ++r) {
+        // Smooth areas, edges and noise, all within 0..64.
+        testing::Bytes levels(static_cast<size_t>(width));
+        for (int x = 0; x < width; ++x) {
+          int kind = (x / 50 + r / 7) % 3;
+          levels[x] = static_cast<uint8_t>(kind == 0   ? (x * 64 / width)
+                                           : kind == 1 ? (random() % 2) * 64
+                                                       : random() % 65);
+        }
+        // The margin holds anything: its values must not matter.
+        for (int x = width; x < width + kLevelRowMargin; ++x) {
+          row.levels[x] = static_cast<uint8_t>(random() % 65);
+        }
+        std::memcpy(row.levels, levels.data(), levels.size());
+        const testing::Bytes expected = reference.next(levels);
+        halftoner->halftoneRow(r, row.levels, width, row.dots);
+        ASSERT_EQ(testing::Bytes(row.dots, row.dots + expected.size()), expected)
+            << "method " << static_cast<int>(method) << " width " << width << " row " << r;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kantero

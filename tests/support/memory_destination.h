@@ -1,0 +1,36 @@
+// A printer in memory, for tests and fuzzing: it keeps every block it is
+// handed, and can play the faults of a real printer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "printer/destination.h"
+
+namespace kantero {
+
+class MemoryDestination final : public Destination {
+ public:
+  // Faults to play; all off by default.
+  int switchedOffAttempts = 0;  // attempts that find the printer off
+  bool unusable = false;        // every attempt is refused for good
+  int initialiseStatus = 0;     // what initialise() reports
+  int failingBlock = -1;        // index of the block that is not taken whole
+  int bytesTakenOfFailingBlock = 0;
+  bool failFinish = false;
+
+  // What happened.
+  int attempts = 0;
+  std::vector<std::string> blocks;
+  bool finished = false;
+
+  Readiness attempt() override;
+  int initialise() override { return initialiseStatus; }
+  BytesNotTaken write(const uint8_t* bytes, int count) override;
+  bool finishPage() override;
+
+  // All blocks, one after the other.
+  std::string stream() const;
+};
+
+}  // namespace kantero
