@@ -14,6 +14,8 @@ std::unique_ptr<Destination> makeFileDestination(const std::string& path, bool i
 // A network printer taking the raw stream over TCP: "HOST", "HOST:PORT",
 // "[V6ADDRESS]" or "[V6ADDRESS]:PORT", port 9100 unless given.
 std::unique_ptr<Destination> makeSocketDestination(const std::string& hostAndPort);
+// Standard output, always ready; pages may follow one another.
+std::unique_ptr<Destination> makeStandardOutputDestination();
 // A CUPS queue fed one raw job; an empty name is the default queue.
 std::unique_ptr<Destination> makeCupsDestination(const std::string& queue);
 

@@ -1,19 +1,14 @@
-// A printer that is a regular file or a device such as /dev/usb/lp0.
-//
-// A device, a FIFO or any other special file gets every block at once, in
-// its own write. A regular file is no printer that could stop halfway: its
-// blocks are gathered in memory and written in large pieces, which spares
-// a page thousands of system calls; a write that fails (a full disk) still
-// ends the run as a block not taken, when the piece is written.
+// A printer that is a regular file or a device such as /dev/usb/lp0. The
+// blocks go out as descriptor_output.h says: gathered for a regular file,
+// at once for anything else.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <string>
 
+#include "printer/destinations/descriptor_output.h"
 #include "printer/destinations/destinations.h"
 
 namespace kantero {
@@ -47,72 +42,33 @@ class FileDestination final : public Destination {
     }
     int current = fcntl(fd_, F_GETFL);
     if (current >= 0) fcntl(fd_, F_SETFL, current & ~O_NONBLOCK);
-    struct stat info;
-    gathering_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
-    gathered_ = 0;
+    output_.start(fd_);
     return Readiness::kReady;
   }
 
   int initialise() override { return 0; }
 
   BytesNotTaken write(const uint8_t* bytes, int count) override {
-    if (!gathering_) return {writeNow(bytes, count)};
-    if (gathered_ + count > kGatherBytes && !flush()) return {count};
-    if (count > kGatherBytes) return {writeNow(bytes, count)};
-    std::memcpy(gather_ + gathered_, bytes, static_cast<size_t>(count));
-    // The block is complete before it counts, for settle() in a signal
-    // handler.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    gathered_ = gathered_ + count;
-    return {};
+    return {output_.write(bytes, count)};
   }
 
-  void settle() override {
-    if (gathering_ && fd_ >= 0) flush();
-  }
+  void settle() override { output_.flush(); }
 
-  bool drain() override { return !gathering_ || flush(); }
+  bool drain() override { return output_.flush(); }
 
   bool finishPage() override {
-    bool ok = flush();
+    bool ok = output_.flush();
+    output_.stop();
     ok = close(fd_) == 0 && ok;
     fd_ = -1;
     return ok;
   }
 
  private:
-  static constexpr int kGatherBytes = 1 << 16;
-
-  bool flush() {
-    int pending = gathered_;
-    gathered_ = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    return writeNow(gather_, pending) == 0;
-  }
-
-  // Writes the whole block, retrying partial writes; returns the bytes not
-  // written.
-  int writeNow(const uint8_t* bytes, int count) {
-    int done = 0;
-    while (done < count) {
-      ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(count - done));
-      if (n > 0) {
-        done += static_cast<int>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        break;  // full disk, closed pipe, device gone
-      }
-    }
-    return count - done;
-  }
-
   std::string path_;
   bool isDevice_ = false;
   int fd_ = -1;
-  bool gathering_ = false;
-  volatile int gathered_ = 0;
-  uint8_t gather_[kGatherBytes];
+  DescriptorOutput output_;
 };
 
 }  // namespace

@@ -1,0 +1,41 @@
+// Writing blocks to an open descriptor, whole, as a printer takes them.
+//
+// A device, a pipe, a socket or any other special file gets every block at
+// once, in its own write. A regular file is no printer that could stop
+// halfway: its blocks are gathered and written in large pieces, which
+// spares a page thousands of system calls; a write that fails (a full disk)
+// still shows as bytes not taken, when the piece is written.
+#pragma once
+
+#include <cstdint>
+
+namespace kantero {
+
+class DescriptorOutput {
+ public:
+  // Starts writing to fd (not owned), gathering when it is a regular file.
+  void start(int fd);
+  // Forgets the descriptor (after it was closed).
+  void stop();
+  bool started() const { return fd_ >= 0; }
+
+  // Writes or gathers the whole block, retrying partial writes and
+  // interrupted ones; returns the bytes not taken. A block not taken leaves
+  // nothing gathered behind it.
+  int write(const uint8_t* bytes, int count);
+  // Writes out what is gathered; false when not all of it was taken. Safe
+  // in a signal handler.
+  bool flush();
+
+ private:
+  static constexpr int kGatherBytes = 1 << 16;
+
+  int writeNow(const uint8_t* bytes, int count);
+
+  int fd_ = -1;
+  bool gathering_ = false;
+  volatile int gathered_ = 0;
+  uint8_t gather_[kGatherBytes];
+};
+
+}  // namespace kantero
