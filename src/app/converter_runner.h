@@ -20,12 +20,13 @@ bool makeTempFolder();
 // more than once and from the break handler.
 void removeTempFolder();
 
-// Finds the converter program `name` (such as "JPG_ZUNO.EXE") by its exact name, first in the
-// folder of the running kantero, then in ../libexec/kantero/ relative to that
-// folder, then along PATH (an empty entry is the current folder), starts it without a shell with the arguments "KANTERO",
-// fileName and tempPath and with KANTERO_COLOURSPACE set to the -s value,
-// and waits for it. Returns 0 only when it was found, started and exited
-// normally with status 0.
+// Finds the converter program `name` (such as "JPG_ZUNO.EXE") by its exact
+// name, first in the folder of the running kantero, then in ../libexec/kantero/
+// relative to that folder, then along PATH (an empty entry is the current
+// folder), starts it without a shell with the arguments "KANTERO", fileName
+// and tempPath and with KANTERO_COLOURSPACE set to the -s value, and waits for
+// it. Returns 0 only when it was found, started and exited normally with
+// status 0.
 int runFormatConverter(const char* name);
 
 // Catches Ctrl-C (and SIGTERM, SIGHUP): stops a running converter, hands on
