@@ -43,17 +43,28 @@ bool isExecutableFile(const char* path) {
   return stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, X_OK) == 0;
 }
 
-// Looks for name beside the running program, then along PATH.
+// Looks for name beside the running program, then in ../libexec/kantero/
+// relative to it (the installed layout: the converters' DOS-style names stay
+// off everyone's PATH), then along PATH. /proc/self/exe names the program
+// itself, so a symbolic link to kantero looks beside the file it names.
 bool findConverter(const char* name, char* found, size_t capacity) {
   char self[kNameCapacity];
   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length > 0) {
     self[length] = '\0';
     const char* slash = std::strrchr(self, '/');
-    if (slash != nullptr &&
-        joinPath(found, capacity, self, static_cast<size_t>(slash - self), name) &&
-        isExecutableFile(found)) {
-      return true;
+    if (slash != nullptr) {
+      // The folder keeps its closing '/', so that a program in / looks in /.
+      size_t folderLength = static_cast<size_t>(slash - self) + 1;
+      if (joinPath(found, capacity, self, folderLength, name) && isExecutableFile(found)) {
+        return true;
+      }
+      char installed[kNameCapacity];
+      if (joinPath(installed, sizeof installed, self, folderLength, "../libexec/kantero") &&
+          joinPath(found, capacity, installed, std::strlen(installed), name) &&
+          isExecutableFile(found)) {
+        return true;
+      }
     }
   }
   const char* path = std::getenv("PATH");

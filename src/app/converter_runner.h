@@ -34,9 +34,10 @@ class TempFolder {
 };
 
 // Finds the converter `program` (such as "JPG_ZUNO.EXE") by its exact
-// name, first in the folder of the running kantero, then along PATH (an
-// empty entry is the current folder); it must be an executable regular
-// file. Starts it without a shell with the arguments "KANTERO", fileName
+// name, first in the folder of the running kantero, then in
+// ../libexec/kantero/ relative to that folder (the installed layout), then
+// along PATH (an empty entry is the current folder); it must be an
+// executable regular file. Starts it without a shell with the arguments "KANTERO", fileName
 // and knpPath, with the environment kantero has and KANTERO_COLOURSPACE set
 // to colourSpace (0 or 1), and waits for it. The screen is pushed out
 // first, so that what the converter writes comes after it. True only when

@@ -2,7 +2,9 @@
 // where a converter is looked for, what it is given, every way it can end,
 // and the private temporary folder that is gone after every run.
 #include <signal.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,15 @@ TEST(Converter, LookedForBesideKanteroThenAlongPath) {
        {"app/JPG_ZUNO.EXE", "path/JPG_ZUNO.EXE"},
        "{}/path",
        "app/JPG_ZUNO.EXE"},
+      {"in ../libexec/kantero beside kantero's folder, before PATH",
+       {"libexec/kantero/JPG_ZUNO.EXE", "path/JPG_ZUNO.EXE"},
+       "{}/path",
+       "libexec/kantero/JPG_ZUNO.EXE"},
+      {"beside kantero before ../libexec/kantero",
+       {"app/JPG_ZUNO.EXE", "libexec/kantero/JPG_ZUNO.EXE"},
+       "{}/path",
+       "app/JPG_ZUNO.EXE"},
+      {"not in ../libexec itself", {"libexec/JPG_ZUNO.EXE"}, "{}/path", ""},
       {"PATH in its order",
        {"one/JPG_ZUNO.EXE", "two/JPG_ZUNO.EXE"},
        "{}/none:{}/two:{}/one",
@@ -246,7 +257,10 @@ TEST(Converter, LookedForBesideKanteroThenAlongPath) {
     SCOPED_TRACE(k.what);
     ConverterJob job;
     for (const char* folder : {"one", "two"}) mkdir(job.file(folder).c_str(), 0700);
-    for (const std::string& s : k.scripts) job.converter(s);
+    for (const std::string& s : k.scripts) {
+      std::filesystem::create_directories(std::filesystem::path(job.file(s)).parent_path());
+      job.converter(s);
+    }
     std::string path = k.path;
     for (size_t at; (at = path.find("{}")) != std::string::npos;) path.replace(at, 2, job.path());
     job.set("PATH", path);
@@ -258,6 +272,27 @@ TEST(Converter, LookedForBesideKanteroThenAlongPath) {
       EXPECT_EQ(o.result.exitCode, 0) << describe(o);
       EXPECT_EQ(job.recorded("by"), k.foundBy);
     }
+  }
+}
+
+// A symbolic link to kantero (say in ~/bin) looks beside the program it
+// names, not beside the link.
+TEST(Converter, ASymbolicLinkToKanteroLooksBesideTheProgramItNames) {
+  for (const char* real : {"app/JPG_ZUNO.EXE", "libexec/kantero/JPG_ZUNO.EXE"}) {
+    SCOPED_TRACE(real);
+    ConverterJob job;
+    for (const char* folder : {"libexec/kantero", "links/bin", "links/libexec/kantero"}) {
+      std::filesystem::create_directories(job.file(folder));
+    }
+    job.converter(real);
+    // Decoys beside the link and in the link's ../libexec/kantero.
+    job.converter("links/bin/JPG_ZUNO.EXE");
+    job.converter("links/libexec/kantero/JPG_ZUNO.EXE");
+    ASSERT_EQ(symlink("../../app/kantero", job.file("links/bin/kantero").c_str()), 0);
+    job.program = job.file("links/bin/kantero");
+    Outcome o = job.run({"-x8", "PIC.JPG"});
+    EXPECT_EQ(o.result.exitCode, 0) << describe(o);
+    EXPECT_EQ(job.recorded("by"), real);
   }
 }
 
