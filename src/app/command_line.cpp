@@ -42,8 +42,12 @@ void readOffsets(const char* argument, LayoutRequest& layout) {
   if (commas == 1) layout.offsetY = y;
 }
 
-// Reads one option; false at -?, where reading stops.
+// Reads one option; false at -?, --help and --version, where reading stops.
 bool readOption(const char* argument, Request& request) {
+  if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0) {
+    request.ask = argument[2] == 'h' ? Ask::kHelp : Ask::kVersion;
+    return false;
+  }
   char letter = argument[1];
   const char* value = argument + 2;
   if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
@@ -67,7 +71,7 @@ bool readOption(const char* argument, Request& request) {
     case 't': request.testPage = static_cast<TestPage>(readValue(argument, value, 0, 2)); break;
     case 'r': request.optionR = readValue(argument, value, 0, 0); break;
     case 'o': readOffsets(argument, request.layout); break;
-    case '?': return false;
+    case '?': request.ask = Ask::kUsage; return false;
     default: throw parameterError(argument);  // another letter, or the prefix alone
   }
   return true;
@@ -94,14 +98,13 @@ bool isOption(const char* argument) {
 Request readCommandLine(int argc, char** argv) {
   Request request;
   if (argc < 2) {
-    request.usageAsked = true;
+    request.ask = Ask::kUsage;
     return request;
   }
   for (int i = 1; i < argc; ++i) {
     if (!isOption(argv[i])) {
       readFileName(argv[i], request);
     } else if (!readOption(argv[i], request)) {
-      request.usageAsked = true;
       return request;
     }
   }

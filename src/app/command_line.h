@@ -9,7 +9,8 @@
 // value is read as "%d" reads it (blanks skipped, a sign, digits, the rest
 // ignored) and must lie in its range; any other argument is the file name.
 // Options may stand before and after the name, and a repeated option keeps
-// its last value.
+// its last value. --help and --version, as whole arguments, ask for the
+// usage text and the version.
 #pragma once
 
 #include <string>
@@ -27,9 +28,16 @@ enum class TestPage : int16_t {
   kRamp = 2,  // a grey ramp from full ink to no ink
 };
 
+// What a run is to do beside printing.
+enum class Ask {
+  kPrint,
+  kUsage,    // no arguments, or -?: the usage text, as a run that did not print
+  kHelp,     // --help: the usage text, as a run that did what was asked
+  kVersion,  // --version: the version line
+};
+
 struct Request {
-  // No arguments, or -?: the usage text is to be shown, and nothing else.
-  bool usageAsked = false;
+  Ask ask = Ask::kPrint;
   LayoutRequest layout;  // -p, -x, -y, -o
   int densityCurve = 3;  // -g: 1..10 a built-in curve, 0 the picture's density file
   HalftoneMethod halftoneMethod = HalftoneMethod::kKnuth;  // -d
@@ -41,8 +49,8 @@ struct Request {
   std::string fileName;
 };
 
-// Reads arguments 1 .. argc-1 in order. At -? (or with no arguments) it
-// stops and returns a request with usageAsked set. Throws Failure with the
+// Reads arguments 1 .. argc-1 in order. At -?, --help or --version (or
+// with no arguments) it stops and returns a request that asks for it. Throws Failure with the
 // parameter error naming the argument (kExitParameter) at the first bad
 // one: an unknown letter, a bad value, a value outside its range or outside
 // 16 bits, a second file name, a file name longer than the platform's path

@@ -10,9 +10,11 @@ int runKantero(int argc, char** argv, Screen& screen, Destination& printer, int 
   screen.showLine(MessageId::kBanner);
   try {
     const Request request = readCommandLine(argc, argv);
-    if (request.usageAsked) {
-      screen.show(MessageId::kUsage);
-      return kExitUsageShown;
+    switch (request.ask) {
+      case Ask::kUsage: screen.show(MessageId::kUsage); return kExitUsageShown;
+      case Ask::kHelp: screen.show(MessageId::kUsage); return kExitAnswered;
+      case Ask::kVersion: screen.write("kantero " KANTERO_VERSION "\n"); return kExitAnswered;
+      case Ask::kPrint: break;
     }
     return runSequence(request, printer, screen, pauseMilliseconds);
   } catch (const Failure& failure) {

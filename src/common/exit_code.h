@@ -5,6 +5,7 @@ namespace kantero {
 
 enum ExitCode : int {
   kExitPrinted = 0,          // the page (or test page) was printed
+  kExitAnswered = 0,         // --help or --version was answered
   kExitUsageShown = 1,       // the usage text was shown
   kExitParameter = 2,        // a bad parameter, no or an unfamiliar file name, a picture not opened
   kExitEndedEarly = 3,       // the picture or KNP file ends early or fails to read

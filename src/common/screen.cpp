@@ -17,6 +17,8 @@ void Screen::put(const char* text) { put(text, std::strlen(text)); }
 
 void Screen::show(MessageId id) { put(messageText(id, utf8_)); }
 
+void Screen::write(const char* text) { put(text); }
+
 void Screen::showLine(MessageId id) {
   put(messageText(id, utf8_));
   put("\n", 1);

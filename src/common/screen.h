@@ -31,6 +31,9 @@ class Screen {
   void showWithNumber(MessageId id, int number);
   // The progress line "%3d/%3d\r".
   void showProgress(int done, int total);
+  // Text of the program's own that is no message (the version line), as it
+  // stands.
+  void write(const char* text);
   // The printer prompt: shown, then pushed out to a terminal.
   void showPrompt(MessageId id);
   // Pushes out what has been shown.

@@ -34,28 +34,54 @@ TEST(CommandLine, UsageTableLinesAreSeventyFourBytesInShiftJis) {
   EXPECT_NE(lines[3].find("1 \x81\x60 2500"), std::string::npos);
 }
 
-TEST(CommandLine, QuestionMarkShowsUsageWhereItStands) {
+// -? shows the usage as a run that printed nothing (exit 1); --help shows
+// it as an answer (exit 0); --version answers with one line. Each stops the
+// reading where it stands.
+TEST(CommandLine, QuestionMarkHelpAndVersionAnswerWhereTheyStand) {
+  enum Shown { kUsage, kHelp, kVersion, kError };
   struct Case {
     std::vector<std::string> args;
-    std::string shownError;  // empty: usage and exit 1
+    Shown shown;
+    std::string error = "";  // kError: the argument the parameter error names
   };
   const std::vector<Case> cases = {
-      {{"-?"}, ""},           {{"/?"}, ""},
-      {{"-x5", "-?"}, ""},    {{"PIC.KNP", "-?"}, ""},
-      {{"-?", "-a"}, ""},                            // the bad option after it is never looked at
-      {{"-?", "A", "B"}, ""}, {{"-a", "-?"}, "-a"},  // the bad option before it ends the run first
-      {{"-x0", "-?"}, "-x0"}, {{"A", "B", "-?"}, "B"},
+      {{"-?"}, kUsage},
+      {{"/?"}, kUsage},
+      {{"-x5", "-?"}, kUsage},
+      {{"PIC.KNP", "-?"}, kUsage},
+      {{"-?", "-a"}, kUsage},  // the bad option after it is never looked at
+      {{"-?", "A", "B"}, kUsage},
+      {{"-a", "-?"}, kError, "-a"},  // the bad option before it ends the run first
+      {{"-x0", "-?"}, kError, "-x0"},
+      {{"A", "B", "-?"}, kError, "B"},
+      {{"--help"}, kHelp},
+      {{"-x5", "PIC.KNP", "--help", "-q"}, kHelp},
+      {{"-q", "--help"}, kError, "-q"},
+      {{"--version"}, kVersion},
+      {{"--version", "--help"}, kVersion},
+      {{"A", "--version"}, kVersion},
+      {{"--versio"}, kError, "--versio"},
+      {{"--HELP"}, kError, "--HELP"},
+      {{"--"}, kError, "--"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(joined(k.args));
     Job job;
     Outcome o = job.run(k.args);
-    if (k.shownError.empty()) {
-      EXPECT_EQ(o.result.exitCode, 1);
-      EXPECT_EQ(o.result.out, kBanner + job.usage());
-    } else {
-      EXPECT_EQ(o.result.exitCode, 2);
-      EXPECT_EQ(o.result.out, kBanner + job.parameterError(k.shownError));
+    switch (k.shown) {
+      case kUsage:
+      case kHelp:
+        EXPECT_EQ(o.result.exitCode, k.shown == kUsage ? 1 : 0);
+        EXPECT_EQ(o.result.out, kBanner + job.usage());
+        break;
+      case kVersion:
+        EXPECT_EQ(o.result.exitCode, 0);
+        EXPECT_EQ(o.result.out, kBanner + "kantero " KANTERO_VERSION "\n");
+        break;
+      case kError:
+        EXPECT_EQ(o.result.exitCode, 2);
+        EXPECT_EQ(o.result.out, kBanner + job.parameterError(k.error));
+        break;
     }
     EXPECT_FALSE(o.printerCreated);
   }
