@@ -88,7 +88,7 @@ void onBreak(int signalNumber) {
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
-  if (Destination* destination = printer) destination->settle();
+  if (Destination* destination = printer) destination->abandon();
   if (tempFolderSet) removeFolderTree(tempFolder);
   errno = savedErrno;
   // Delivered when the handler returns and the signals it held come again.

@@ -88,7 +88,7 @@ bool findConverter(const char* name, char* found, size_t capacity) {
 TempFolder::TempFolder() {
   const char* base = std::getenv("TMP");
   if (base == nullptr || *base == '\0') base = std::getenv("TMPDIR");
-  if (base == nullptr || *base == '\0') base = ".";
+  if (base == nullptr || *base == '\0') base = "/tmp";
   char pattern[kNameCapacity];
   // Room for the file name behind the folder is checked now, so that a
   // path that cannot be made is noticed before anything is created.

@@ -16,8 +16,8 @@ namespace kantero {
 
 class TempFolder {
  public:
-  // Makes the folder "kantero-XXXXXX" in TMP, else TMPDIR, else the
-  // current folder (an empty value counts as unset). Throws Failure with
+  // Makes the folder "kantero-XXXXXX" in TMP, else TMPDIR, else /tmp (an
+  // empty value counts as unset), as Linux tools do. Throws Failure with
   // "テンポラリーファイルをオープンできません。" (kExitParameter) when it cannot.
   TempFolder();
   // Removes the folder and everything in it.

@@ -1,6 +1,10 @@
 // kantero: prints one picture as a black-and-white halftone on a raster
-// printer. main chooses the encoding of the texts, makes breaks clean up,
-// finds the printer that KANTERO_PRINTER names and hands over to the run.
+// printer. main puts the standard descriptors in order, chooses where and
+// in which encoding the texts go, makes breaks clean up, finds the printer
+// that KANTERO_PRINTER names and hands over to the run.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,14 +15,36 @@
 #include "common/screen.h"
 #include "printer/destination.h"
 
+namespace {
+
+// A descriptor 0, 1 or 2 that is closed gets /dev/null, so that no file
+// kantero opens (the printer file) takes its number and screen text lands
+// in it.
+void openClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace kantero;
-  Screen screen(stdout, localeIsUtf8());
+  openClosedStandardDescriptors();
+  const char* printerVariable = std::getenv("KANTERO_PRINTER");
+  // When the stream itself goes to standard output, every text goes to
+  // standard error.
+  Screen screen(isStandardOutput(printerVariable) ? stderr : stdout, localeIsUtf8());
   // A printer that closes its pipe or socket must show as a block not
   // taken, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
   installBreakHandlers();
-  std::unique_ptr<Destination> printer = destinationFor(std::getenv("KANTERO_PRINTER"));
+  std::unique_ptr<Destination> printer = destinationFor(printerVariable);
   watchPrinter(printer.get());
   const int exitCode = runKantero(argc, argv, screen, *printer);
   watchPrinter(nullptr);

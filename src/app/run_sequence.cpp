@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/converter_runner.h"
 #include "app/formats.h"
@@ -46,6 +47,7 @@ void printKnp(const std::string& knpPath, const PageTools& tools) {
 
 void printCalibrationPage(const Request& request, Destination& printer, Screen& screen,
                           int pauseMilliseconds) {
+  printer.nameJob("kantero test page");
   if (request.testPage == TestPage::kGrid) {
     PrinterChannel channel(printer, screen, pauseMilliseconds);
     channel.prepare();
@@ -53,12 +55,14 @@ void printCalibrationPage(const Request& request, Destination& printer, Screen& 
     return;
   }
   DitherMatrix userMatrix = kKnuthMatrix;
+  std::vector<std::string> inputs;
   if (request.halftoneMethod == HalftoneMethod::kUserMatrix) {
     const std::string named = request.fileName.empty() ? "KANTERO.DTH" : request.fileName;
-    userMatrix = readDitherFile(companionName(named, ".dth"));
+    inputs.push_back(companionName(named, ".dth"));
+    userMatrix = readDitherFile(inputs.back());
   }
   PrinterChannel channel(printer, screen, pauseMilliseconds);
-  channel.prepare();
+  channel.prepare(inputs);
   std::unique_ptr<Halftoner> halftoner = halftonerFor(request.halftoneMethod, userMatrix);
   printRampPage(*halftoner, channel, screen);
 }
@@ -84,16 +88,26 @@ ExitCode runSequence(const Request& request, Destination& printer, Screen& scree
   std::string fileName = request.fileName;
   if (findExtension(fileName.c_str()) == nullptr) fileName += ".Q0";
 
+  // The files the run reads, which the printer must not be.
+  std::vector<std::string> inputs = {fileName};
+  if (format->kind == InputKind::kRawRgb) inputs.push_back(companionName(fileName, ".fal"));
+
   DitherMatrix userMatrix = kKnuthMatrix;
   if (request.halftoneMethod == HalftoneMethod::kUserMatrix) {
-    userMatrix = readDitherFile(companionName(fileName, ".dth"));
+    inputs.push_back(companionName(fileName, ".dth"));
+    userMatrix = readDitherFile(inputs.back());
   }
-  const LevelTable levels = request.densityCurve == 0
-                                ? readDensityFile(companionName(fileName, ".gma"))
-                                : levelTableForCurve(request.densityCurve, request.halftoneMethod);
+  LevelTable levels;
+  if (request.densityCurve == 0) {
+    inputs.push_back(companionName(fileName, ".gma"));
+    levels = readDensityFile(inputs.back());
+  } else {
+    levels = levelTableForCurve(request.densityCurve, request.halftoneMethod);
+  }
 
+  printer.nameJob(request.fileName);
   PrinterChannel channel(printer, screen, pauseMilliseconds);
-  channel.prepare();
+  channel.prepare(inputs);
   const PageTools tools{request, userMatrix, levels, channel, screen};
 
   switch (format->kind) {

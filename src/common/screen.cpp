@@ -1,10 +1,13 @@
 #include "common/screen.h"
 
 #include <langinfo.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace kantero {
 
@@ -59,10 +62,34 @@ void Screen::showPrompt(MessageId id) {
 
 void Screen::flush() { std::fflush(out_); }
 
+namespace {
+
+// The character set a locale name gives: the part after '.' and before '@'
+// ("en_US.UTF-8@euro" gives "UTF-8").
+bool namesUtf8(const char* locale) {
+  const char* dot = std::strchr(locale, '.');
+  if (dot == nullptr) return false;
+  const char* start = dot + 1;
+  const char* at = std::strchr(start, '@');
+  const size_t length = at != nullptr ? static_cast<size_t>(at - start) : std::strlen(start);
+  return (length == 5 && strncasecmp(start, "UTF-8", 5) == 0) ||
+         (length == 4 && strncasecmp(start, "utf8", 4) == 0);
+}
+
+}  // namespace
+
 bool localeIsUtf8() {
-  std::setlocale(LC_ALL, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  if (std::setlocale(LC_ALL, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  }
+  // A locale that is named but not installed (common over ssh): the name
+  // the user gave still says what the terminal shows.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return namesUtf8(value);
+  }
+  return false;
 }
 
 }  // namespace kantero

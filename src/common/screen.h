@@ -50,7 +50,10 @@ class Screen {
 };
 
 // Sets the C library's locale from the environment (setlocale(LC_ALL, ""))
-// and tells whether its character set is UTF-8.
+// and tells whether its character set is UTF-8. When no such locale is
+// installed, the first of LC_ALL, LC_CTYPE and LANG that is set (and not
+// empty) decides: the part of its value after '.' and before '@', "UTF-8"
+// or "utf8" in any case meaning UTF-8.
 bool localeIsUtf8();
 
 }  // namespace kantero

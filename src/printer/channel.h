@@ -5,9 +5,19 @@
 // printer in one call; ejectPage() ends the page. Every failure throws
 // Failure: an unusable printer with kExitPrinterUnusable, a block not
 // taken whole with kExitNotTaken. After a failure nothing more is sent.
+//
+// Beside the screen's texts, the channel says in one English line why,
+// as Linux tools do ("kantero: /dev/usb/lp0: Permission denied"):
+// whenever the printer is unusable, whenever a block is not taken, and
+// once per channel when the first readiness attempt fails ("kantero:
+// waiting for socket://printer:9100: Connection refused"), so that the
+// user knows what the prompt waits for.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "common/screen.h"
 #include "printer/destination.h"
@@ -20,11 +30,12 @@ class PrinterChannel {
   // the processor.
   static constexpr int kReadinessPauseMilliseconds = 200;
 
-  // destination and screen must outlive the channel.
+  // destination, screen and reasons (where the English lines go) must
+  // outlive the channel.
   PrinterChannel(Destination& destination, Screen& screen,
-                 int pauseMilliseconds = kReadinessPauseMilliseconds);
+                 int pauseMilliseconds = kReadinessPauseMilliseconds, FILE* reasons = stderr);
   // A channel that ends with its page not ejected (a failure on the way)
-  // lets the destination hand on what it holds back (Destination::settle).
+  // lets the destination drop or hand on the page (Destination::abandon).
   ~PrinterChannel();
   PrinterChannel(const PrinterChannel&) = delete;
   PrinterChannel& operator=(const PrinterChannel&) = delete;
@@ -33,7 +44,10 @@ class PrinterChannel {
   // until it answers (pausing between attempts; a break ends the run
   // there), blanks the prompt out, initialises the printer and refuses it
   // when the status is 2 ("プリンターが使用できません(2)"), then sends the reset.
-  void prepare();
+  // A printer that writes into one of inputs (the files the run reads) is
+  // refused the same way before anything is sent, so that printing never
+  // destroys its own picture.
+  void prepare(const std::vector<std::string>& inputs = {});
 
   // Sends count bytes as one block; "全部、出力出来なかったの ;_;" when not all
   // were taken.
@@ -49,10 +63,15 @@ class PrinterChannel {
 
  private:
   void pause() const;
+  // Writes "kantero: " + what + ": " + the destination's problem.
+  void tell(const std::string& what, const std::string& problem);
+  [[noreturn]] void unusable(const std::string& problem);
+  [[noreturn]] void notTaken();
 
   Destination& destination_;
   Screen& screen_;
   int pauseMilliseconds_;
+  FILE* reasons_;
   bool pageOpen_ = false;  // the printer answered and the page is not ejected yet
 };
 

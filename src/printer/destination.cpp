@@ -6,11 +6,16 @@
 
 namespace kantero {
 
+bool isStandardOutput(const char* value) {
+  return value != nullptr && std::strcmp(value, "-") == 0;
+}
+
 std::unique_ptr<Destination> destinationFor(const char* value) {
   if (value == nullptr || *value == '\0') return makeCupsDestination("");
   if (std::strncmp(value, "cups:", 5) == 0) return makeCupsDestination(value + 5);
   if (std::strncmp(value, "socket://", 9) == 0) return makeSocketDestination(value + 9);
-  return makeFileDestination(value, std::strncmp(value, "/dev/", 5) == 0);
+  if (isStandardOutput(value)) return makeStandardOutputDestination();
+  return makeFileDestination(value);
 }
 
 }  // namespace kantero

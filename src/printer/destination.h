@@ -1,14 +1,15 @@
 // Where the printer's bytes go: the platform side of the printer channel.
 //
 // A Destination is one printer: a regular file, a device under /dev, a
-// network printer (raw TCP) or a CUPS queue (destinations/), or the memory
-// printer of the tests. The channel above it knows nothing of files or
-// sockets; a destination knows nothing of commands. Each call is one
-// operation of the printer port.
+// network printer (raw TCP), a CUPS queue, standard output
+// (destinations/), or the memory printer of the tests. The channel above it
+// knows nothing of files or sockets; a destination knows nothing of
+// commands. Each call is one operation of the printer port.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace kantero {
 
@@ -37,21 +38,45 @@ class Destination {
   // Called after the page eject block: close the file or finish the job so
   // that it prints. Returns false when that fails.
   virtual bool finishPage() = 0;
-  // Called when the run ends before the page is finished: hands on what the
-  // destination has taken but holds back, so that the rows sent so far
-  // reach the printer as they would have without it. Safe to call at any
-  // time, more than once, and from a signal handler.
-  virtual void settle() {}
+  // Called when the run ends before the page is finished (a failure, a
+  // break): a destination that holds the page back drops it (a printer file
+  // is left as it was), one that writes as it goes hands on what it has
+  // taken. Safe to call at any time, more than once, and from a signal
+  // handler.
+  virtual void abandon() {}
   // Writes out what the destination holds back, while the run goes on.
   // Returns false when that fails: a block not taken.
   virtual bool drain() { return true; }
+
+  // The title of the job, for a destination that keeps one (a CUPS job).
+  virtual void nameJob(const std::string& title) { (void)title; }
+  // True when the destination writes into the file at path (the same file,
+  // through any link), so that printing would destroy it.
+  virtual bool writesInto(const std::string& path) const {
+    (void)path;
+    return false;
+  }
+
+  // The destination as the user named it ("/dev/usb/lp0",
+  // "socket://printer:9100", "cups:office"), for the lines that say why.
+  virtual std::string name() const = 0;
+  // Why the last attempt, initialisation, write or finish did not succeed,
+  // in English, as Linux tools say it ("Permission denied", "the queue is
+  // stopped").
+  virtual std::string problem() const = 0;
 };
 
 // The destination that the value of KANTERO_PRINTER names: nullptr or ""
 // the default CUPS queue, "cups:NAME" that queue, "socket://HOST[:PORT]" a
-// network printer (port 9100 unless given), a path under /dev/ that device
-// (never created), any other path a regular file (created or truncated when
-// ready). Nothing is opened yet; the text is copied.
+// network printer (port 9100 unless given), "-" standard output, any other
+// path a file: a device (a path under /dev/ that is no regular file, or any
+// special file), opened and never created, or a regular file, written whole
+// or not at all (file_destination.cpp). Nothing is opened yet; the text is
+// copied.
 std::unique_ptr<Destination> destinationFor(const char* printerVariable);
+
+// True when the value of KANTERO_PRINTER names standard output, which then
+// carries the stream and no text.
+bool isStandardOutput(const char* printerVariable);
 
 }  // namespace kantero

@@ -485,12 +485,24 @@ inline Expected expectPage(const GreyPicture& picture, const PageSettings& s, Ch
   return e;
 }
 
+// A printer file is written whole or not at all: a run that fails leaves
+// none (the job's printer file does not exist before a run).
+inline void expectNoPrinterFile(const Outcome& o) {
+  EXPECT_FALSE(o.printerCreated) << "a run that failed left a printer file of " << o.printer.size()
+                                 << " bytes";
+}
+
 // Checks a picture run against what the page should give: exit code, the
-// whole screen after the banner and prompt, the whole printer stream.
+// whole screen after the banner and prompt, and the whole printer stream,
+// or no printer file at all when the run fails.
 inline void checkRun(const Outcome& o, const Job& job, const Expected& e) {
   EXPECT_EQ(o.result.exitCode, e.exitCode) << describe(o);
   EXPECT_TRUE(sameBytes(o.result.out, kBanner + job.prompt() + e.screen)) << "screen";
-  EXPECT_TRUE(sameBytes(o.printer, e.printer)) << "printer";
+  if (e.exitCode == 0) {
+    EXPECT_TRUE(sameBytes(o.printer, e.printer)) << "printer";
+  } else {
+    expectNoPrinterFile(o);
+  }
 }
 
 // ---------------------------------------------------------------------------

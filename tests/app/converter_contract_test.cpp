@@ -126,7 +126,7 @@ TEST(Converter, EachClassStartsItsProgramOrNamesIt) {
       Outcome missing = job.run({"-x8", "PIC" + k.extension});
       EXPECT_EQ(missing.result.exitCode, 4) << describe(missing);
       EXPECT_EQ(missing.result.out, kBanner + prompt(c) + line(c, k.message)) << missing.result.out;
-      EXPECT_EQ(missing.printer, kReset);
+      expectNoPrinterFile(missing);
       EXPECT_TRUE(job.tmpEntries().empty());
       if (c == Charset::kShiftJis) continue;
       job.converter("path/" + k.program);
@@ -178,11 +178,11 @@ TEST(Converter, EveryWayItCanEnd) {
       GreyPicture p = greyPicture(4, 3, kGrey);
       p.rowsInFile = 2;
       Expected e = expectPage(p, {.x = 8}, job.charset(), msg::kTempEnded);
-      EXPECT_TRUE(sameBytes(o.printer, e.printer));
       EXPECT_EQ(o.result.out, kBanner + job.prompt() + e.screen);
+      expectNoPrinterFile(o);
     } else {
       EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(k.message));
-      EXPECT_EQ(o.printer, kReset);
+      expectNoPrinterFile(o);
     }
     EXPECT_EQ(job.recorded("by"), "path/JPG_ZUNO.EXE") << "the converter did not run";
     EXPECT_TRUE(job.tmpEntries().empty()) << "the private folder stays behind";
@@ -311,19 +311,19 @@ TEST(Converter, OnlyAnExecutableRegularFileCounts) {
   EXPECT_EQ(job.recorded("by"), "path/JPG_ZUNO.EXE");
 }
 
-TEST(Converter, TemporaryFolderFollowsTmpThenTmpdirThenTheCurrentFolder) {
+TEST(Converter, TemporaryFolderFollowsTmpThenTmpdirThenSlashTmp) {
   struct Case {
     const char* what;
     std::optional<std::string> tmp, tmpdir;  // "{}" stands for the job's folder
-    std::string expectedParent;              // relative to the job's folder
+    std::string expectedParent;              // relative to the job's folder, or absolute
   };
   const std::vector<Case> cases = {
       {"TMP", "{}/tmp", "{}/one", "tmp"},
       {"TMP with a slash at the end", "{}/tmp/", std::nullopt, "tmp"},
       {"TMPDIR", std::nullopt, "{}/one", "one"},
       {"empty TMP", "", "{}/one", "one"},
-      {"neither", std::nullopt, std::nullopt, "."},
-      {"both empty", "", "", "."},
+      {"neither", std::nullopt, std::nullopt, "/tmp"},
+      {"both empty", "", "", "/tmp"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -339,17 +339,19 @@ TEST(Converter, TemporaryFolderFollowsTmpThenTmpdirThenTheCurrentFolder) {
     Outcome o = job.run({"-x8", "PIC.JPG"});
     EXPECT_EQ(o.result.exitCode, 0) << describe(o);
     const std::string out = job.recorded("out");
-    const std::string parent = realPath(job.file(k.expectedParent));
+    const std::string parent =
+        realPath(k.expectedParent[0] == '/' ? k.expectedParent : job.file(k.expectedParent));
     ASSERT_GT(out.size(), parent.size() + 1);
     EXPECT_EQ(out.substr(0, parent.size() + 1), parent + "/");
     EXPECT_EQ(out.substr(parent.size() + 1, 8), "kantero-");
     EXPECT_EQ(out.find('/', parent.size() + 1), std::string::npos);
     // nothing is left in any of them
-    for (const char* folder : {"tmp", "one", "."}) {
-      for (const auto& e : std::filesystem::directory_iterator(job.file(folder))) {
+    for (const std::string& folder : {job.file("tmp"), job.file("one"), job.path()}) {
+      for (const auto& e : std::filesystem::directory_iterator(folder)) {
         EXPECT_NE(e.path().filename().string().rfind("kantero-", 0), 0u) << e.path();
       }
     }
+    EXPECT_FALSE(std::filesystem::exists(out)) << out;
   }
 }
 
@@ -380,7 +382,7 @@ TEST(Converter, TemporaryFolderIsRemovedWhenThePrinterFailsOrTheUserBreaks) {
     job.converter("path/JPG_ZUNO.EXE", "cp made.KNP \"$3\"\nkill -INT $PPID\nsleep 1\nexit 0\n");
     Outcome o = job.run({"-x8", "PIC.JPG"});
     EXPECT_EQ(o.result.signal, SIGINT) << describe(o);
-    EXPECT_EQ(o.printer, kReset);
+    expectNoPrinterFile(o);
     EXPECT_TRUE(job.tmpEntries().empty());
   }
 }

@@ -165,7 +165,7 @@ TEST(KnpPicture, BadFilesAreRefusedInOrderBeforeAnyRow) {
     Outcome o = job.run({"BAD.KNP"});
     EXPECT_EQ(o.result.exitCode, 4) << describe(o);
     EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(k.message));
-    EXPECT_EQ(o.printer, kReset);
+    expectNoPrinterFile(o);
   }
 }
 
@@ -174,7 +174,7 @@ TEST(KnpPicture, MissingFileCannotBeOpened) {
   Outcome o = job.run({"NONE.KNP"});
   EXPECT_EQ(o.result.exitCode, 2);
   EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(msg::kTempOpen));
-  EXPECT_EQ(o.printer, kReset);
+  expectNoPrinterFile(o);
 }
 
 TEST(KnpPicture, FileThatEndsEarlyKeepsThePrintedRows) {
@@ -225,7 +225,7 @@ TEST(KnpPicture, WidestRowAndTheFirstTooWide) {
   Outcome o = job.run({"X.KNP"});
   EXPECT_EQ(o.result.exitCode, 3) << describe(o);
   EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(msg::kTempEnded));
-  EXPECT_EQ(o.printer, kReset);
+  expectNoPrinterFile(o);
 }
 
 TEST(KnpPicture, ReductionReadsEveryRowAndPrintsEveryOther) {

@@ -160,7 +160,7 @@ TEST(Layout, SizesBeyondThePageBuffersAreParameterErrors) {
     EXPECT_EQ(o.result.signal, 0);
     EXPECT_EQ(o.result.exitCode, 2) << describe(o);
     EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.parameterError(k.named));
-    EXPECT_EQ(o.printer, kReset);
+    expectNoPrinterFile(o);
   }
 }
 

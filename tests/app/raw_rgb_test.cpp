@@ -112,7 +112,7 @@ TEST(RawRgb, WidestRowsAndTheFirstTooWide) {
   Outcome o = job.run({"WIDER.RGB"});
   EXPECT_EQ(o.result.exitCode, 3) << describe(o);
   EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(msg::kQ0Ended));
-  EXPECT_EQ(o.printer, kReset);
+  expectNoPrinterFile(o);
 }
 
 TEST(RawRgb, FileThatEndsEarlyKeepsThePrintedRowsAndEjectsNothing) {
@@ -159,7 +159,7 @@ TEST(RawRgb, MissingPixelFileAfterThePrinterIsReady) {
   Outcome o = job.run({"PIC.Q0"});
   EXPECT_EQ(o.result.exitCode, 2);
   EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(msg::kQ0Open));
-  EXPECT_EQ(o.printer, kReset);
+  expectNoPrinterFile(o);
 }
 
 // /proc/self/mem opens for reading, and reading at offset 0 fails.
@@ -171,7 +171,7 @@ TEST(RawRgb, ReadErrorIsNotAnEarlyEnd) {
   EXPECT_EQ(o.result.exitCode, 3) << describe(o);
   EXPECT_EQ(o.result.out, kBanner + job.prompt() +
                               job.line("入力Ｑ０ファイルの読み込み中にエラーが発生しました。"));
-  EXPECT_EQ(o.printer, kReset + verticalOffset(5));  // the offset goes out before the first read
+  expectNoPrinterFile(o);
 }
 
 TEST(RawRgb, SizeFiles) {
@@ -235,7 +235,7 @@ TEST(RawRgb, SizeFiles) {
     } else {
       EXPECT_EQ(o.result.exitCode, 4) << describe(o);
       EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(k.message));
-      EXPECT_EQ(o.printer, kReset);
+      expectNoPrinterFile(o);
     }
   }
 }

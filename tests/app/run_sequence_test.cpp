@@ -123,7 +123,7 @@ TEST(RunSequence, ExtensionGivesTheClass) {
       case kConverter:
         EXPECT_EQ(o.result.exitCode, 4) << describe(o);
         EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(k.missing));
-        EXPECT_EQ(o.printer, kReset);
+        expectNoPrinterFile(o);
         break;
       case kUnfamiliar:
         EXPECT_EQ(o.result.exitCode, 2) << describe(o);
@@ -174,7 +174,7 @@ TEST(RunSequence, PrinterThatStopsTakingBytes) {
     job.printerByteLimit = k.limit;
     Outcome o = job.run({"-x40", "PIC.KNP"});
     EXPECT_EQ(o.result.exitCode, 9) << describe(o);
-    EXPECT_TRUE(sameBytes(o.printer, page.printer.substr(0, k.limit)));
+    expectNoPrinterFile(o);
     const std::string& out = o.result.out;
     const std::string ending =
         (k.finishedShown ? job.finished() : "") + job.line(msg::kNotAllTaken);

@@ -164,8 +164,8 @@ TEST(RampPage, NeedsNoFileNameAndClassifiesNone) {
 }
 
 // A printer that stops taking bytes in the eject: the test pages show their
-// end message only after the eject, so it never appears; the printed rows
-// are all in the file.
+// end message only after the eject, so it never appears, and the page's
+// file is not made.
 TEST(TestPages, EndMessageComesAfterTheEject) {
   struct Case {
     std::vector<std::string> args;
@@ -180,7 +180,7 @@ TEST(TestPages, EndMessageComesAfterTheEject) {
     Outcome o = job.run(k.args);
     EXPECT_EQ(o.result.exitCode, 9) << describe(o);
     EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(msg::kNotAllTaken));
-    EXPECT_TRUE(sameBytes(o.printer, k.stream.substr(0, k.stream.size() - 2)));
+    expectNoPrinterFile(o);
 
     job.printerByteLimit = static_cast<long>(k.stream.size());
     Outcome whole = job.run(k.args);

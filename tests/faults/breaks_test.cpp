@@ -96,7 +96,7 @@ TEST(Break, WhileTheConverterRunsEndsBothAndLeavesNoTemporaryFolder) {
     EXPECT_FALSE(processExists(converter)) << "the converter outlived kantero";
     if (processExists(converter)) kill(converter, SIGKILL);
     EXPECT_TRUE(entries(job.folder.file("tmp")).empty()) << "the private folder stays behind";
-    EXPECT_EQ(job.folder.read("printer.prn"), kReset);
+    EXPECT_FALSE(job.folder.exists("printer.prn")) << "a broken run left a printer file";
     EXPECT_TRUE(endsWith(r.out, kPrompt + kPromptBlank)) << "a message after the break: " << r.out;
   }
 }

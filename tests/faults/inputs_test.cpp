@@ -99,11 +99,8 @@ void expectRefused(const InputFolder& input, const Unreadable& c, const RunResul
   const std::string screen =
       kBanner + (c.afterPrinter ? kPrompt + kPromptBlank : "") + c.message + "\n";
   EXPECT_EQ(r.out, screen);
-  if (c.afterPrinter) {
-    EXPECT_EQ(input.folder.read("out/printer.prn"), kReset);
-  } else {
-    EXPECT_FALSE(input.folder.exists("out/printer.prn")) << "the printer was readied";
-  }
+  // A printer file is written whole or not at all.
+  EXPECT_FALSE(input.folder.exists("out/printer.prn")) << "a refused run left a printer file";
   EXPECT_TRUE(entries(input.folder.file("out/tmp")).empty()) << "a temporary folder stays behind";
 }
 
@@ -186,7 +183,9 @@ struct Fed {
 // A FIFO in place of the picture file: the run sees the file grow piece by
 // piece, and then end where the writer stops. A whole picture prints
 // exactly as from a regular file; one that ends early ends the run with the
-// file's message, after the rows it held.
+// file's message, after the rows it held. The printer is standard output
+// here, which takes the stream as it comes (the texts then go to standard
+// error), so that the rows sent before the cut can be seen.
 TEST(FedInput, PictureFromAFifoPrintsWholeOrEndsWhereItIsCut) {
   signal(SIGPIPE, SIG_IGN);  // a run that stops reading must not end the test
   const std::string grey = knpGreyPicture(48, 36);
@@ -223,7 +222,9 @@ TEST(FedInput, PictureFromAFifoPrintsWholeOrEndsWhereItIsCut) {
     InputFolder input;
     ASSERT_EQ(unlink(input.folder.file(c.file).c_str()), 0);
     ASSERT_EQ(mkfifo(input.folder.file(c.file).c_str(), 0600), 0);
-    RunningProgram program(kanteroProgram(), c.arguments, input.options());
+    RunOptions options = input.options();
+    options.environment["KANTERO_PRINTER"] = "-";
+    RunningProgram program(kanteroProgram(), c.arguments, options);
     int fd = openFifoForWriting(input.folder.file(c.file));
     ASSERT_GE(fd, 0) << "kantero never opened the picture";
     feed(fd, c.content, c.cut);
@@ -231,14 +232,15 @@ TEST(FedInput, PictureFromAFifoPrintsWholeOrEndsWhereItIsCut) {
     RunResult r = program.finish(60);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, c.exitCode) << describeRun(r);
-    const std::string printed = input.folder.read("out/printer.prn");
+    const std::string& printed = r.out;
+    const std::string& screen = r.err;
     if (c.message.empty()) {
-      EXPECT_EQ(r.out, reference.out);
+      EXPECT_EQ(screen, reference.out);
       EXPECT_TRUE(printed == whole) << "the page differs from the page of a regular file";
       continue;
     }
     // The message follows the prompt or the last progress line.
-    EXPECT_TRUE(endsWith(r.out, "\r" + c.message + "\n")) << r.out;
+    EXPECT_TRUE(endsWith(screen, "\r" + c.message + "\n")) << screen;
     // The rows before the cut, as the whole picture has them, and no eject;
     // a cut before the first row leaves the reset alone.
     EXPECT_TRUE(whole.compare(0, printed.size(), printed) == 0);

@@ -38,7 +38,7 @@ std::string hex(const uint8_t* bytes, int count) {
 
 // Passes every call on to a memory destination (which plays the faults) and
 // logs it as one line: "attempt", "initialise", "block HEX taken N" with the
-// bytes offered, "finish", "settle".
+// bytes offered, "finish", "abandon".
 class LoggingDestination final : public Destination {
  public:
   explicit LoggingDestination(MemoryDestination& memory) : memory_(memory) {}
@@ -60,7 +60,12 @@ class LoggingDestination final : public Destination {
     calls.push_back("finish");
     return memory_.finishPage();
   }
-  void settle() override { calls.push_back("settle"); }
+  void abandon() override { calls.push_back("abandon"); }
+  bool writesInto(const std::string& path) const override { return path == writtenInput; }
+  std::string name() const override { return "printer"; }
+  std::string problem() const override { return "it plays a fault"; }
+
+  std::string writtenInput;  // the input this destination writes into
 
   std::vector<std::string> calls;
 
@@ -101,13 +106,36 @@ enum class Scenario {
 struct Outcome {
   int exitCode = kCompleted;
   std::string out;
+  std::string reasons;  // the English lines
   std::vector<std::string> calls;
+};
+
+// What a stream written to memory holds once closed.
+class MemoryFile {
+ public:
+  MemoryFile() : file_(open_memstream(&bytes_, &size_)) {}
+  ~MemoryFile() {
+    if (file_ != nullptr) std::fclose(file_);
+    std::free(bytes_);
+  }
+  FILE* file() { return file_; }
+  std::string close() {
+    std::fclose(file_);
+    file_ = nullptr;
+    return std::string(bytes_, size_);
+  }
+
+ private:
+  char* bytes_ = nullptr;
+  size_t size_ = 0;
+  FILE* file_;
 };
 
 // Runs the scenario with the faults on a channel of its own, and returns
 // how it ended, what the screen showed (a failure's message too, as main
 // shows it) and what reached the destination.
-Outcome run(const Faults& faults, Scenario scenario) {
+Outcome run(const Faults& faults, Scenario scenario, const std::vector<std::string>& inputs = {},
+            const std::string& writtenInput = "") {
   MemoryDestination memory;
   memory.switchedOffAttempts = faults.switchedOffAttempts;
   memory.unusable = faults.unusable;
@@ -116,15 +144,14 @@ Outcome run(const Faults& faults, Scenario scenario) {
   memory.bytesTakenOfFailingBlock = faults.bytesTaken;
   memory.failFinish = faults.failFinish;
   LoggingDestination logging(memory);
-  char* shown = nullptr;
-  size_t shownBytes = 0;
-  FILE* out = open_memstream(&shown, &shownBytes);
+  logging.writtenInput = writtenInput;
+  MemoryFile out, reasons;
   Outcome outcome;
   {
-    Screen screen(out, true);
+    Screen screen(out.file(), true);
     try {
-      PrinterChannel channel(logging, screen, 1);
-      channel.prepare();
+      PrinterChannel channel(logging, screen, 1, reasons.file());
+      channel.prepare(inputs);
       if (scenario == Scenario::kPage) {
         std::vector<uint8_t> block = largestDataBlock();
         channel.sendBlock(block.data(), static_cast<int>(block.size()));
@@ -135,9 +162,8 @@ Outcome run(const Faults& faults, Scenario scenario) {
       outcome.exitCode = failure.exitCode();
     }
   }
-  std::fclose(out);
-  outcome.out.assign(shown, shownBytes);
-  std::free(shown);
+  outcome.out = out.close();
+  outcome.reasons = reasons.close();
   outcome.calls = logging.calls;
   return outcome;
 }
@@ -151,12 +177,15 @@ TEST(Channel, WaitsUntilThePrinterAnswersThenResetsIt) {
     faults.switchedOffAttempts = switchedOff;
     Outcome o = run(faults, Scenario::kPrepare);
     EXPECT_EQ(o.out, kPrompt + kBlank);
+    // What the prompt waits for, said once, however long the wait.
+    EXPECT_EQ(o.reasons,
+              switchedOff == 0 ? "" : "kantero: waiting for printer: it plays a fault\n");
     std::vector<std::string> expected(switchedOff + 1, "attempt");
     expected.push_back("initialise");
     expected.push_back(blockLine(kReset, 2));
     // The channel ends with its page not ejected: the destination hands on
     // what it holds.
-    expected.push_back("settle");
+    expected.push_back("abandon");
     EXPECT_EQ(o.calls, expected);
   }
 }
@@ -177,11 +206,13 @@ TEST(Channel, InitialisationStatusTwoRefusesThePrinter) {
     EXPECT_EQ(o.exitCode, c.refused ? kExitPrinterUnusable : kCompleted);
     if (c.refused) {
       EXPECT_EQ(o.out, kPrompt + kBlank + kUnusable);
-      EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", "settle"}));
+      EXPECT_EQ(o.reasons, "kantero: printer: it plays a fault\n");
+      EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", "abandon"}));
     } else {
       EXPECT_EQ(o.out, kPrompt + kBlank);
+      EXPECT_EQ(o.reasons, "");
       EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", blockLine(kReset, 2),
-                                                   "settle"}));
+                                                   "abandon"}));
     }
   }
 }
@@ -194,7 +225,26 @@ TEST(Channel, UnusableDestinationEndsTheRunWithoutSending) {
   Outcome o = run(faults, Scenario::kPage);
   EXPECT_EQ(o.exitCode, kExitPrinterUnusable);
   EXPECT_EQ(o.out, kPrompt + kBlank + kUnusable);
+  EXPECT_EQ(o.reasons, "kantero: printer: it plays a fault\n");
   EXPECT_EQ(o.calls, std::vector<std::string>{"attempt"});
+}
+
+// A printer that is one of the run's own files (its picture, a table) is
+// refused before anything reaches it, and the page it would have held is
+// dropped.
+TEST(Channel, PrinterThatIsAnInputIsRefusedBeforeAnythingIsSent) {
+  const std::vector<std::string> inputs = {"pic.Q0", "pic.fal", "pic.dth"};
+  for (const std::string& written : inputs) {
+    SCOPED_TRACE(written);
+    Outcome o = run(Faults{}, Scenario::kPage, inputs, written);
+    EXPECT_EQ(o.exitCode, kExitPrinterUnusable);
+    EXPECT_EQ(o.out, kPrompt + kBlank + kUnusable);
+    EXPECT_EQ(o.reasons, "kantero: printer: this is " + written +
+                             ", which the run reads; it is left as it was\n");
+    EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "abandon"}));
+  }
+  Outcome o = run(Faults{}, Scenario::kPage, inputs, "other.Q0");
+  EXPECT_EQ(o.exitCode, kCompleted);
 }
 
 TEST(Channel, PageEndsWithTheEjectAsOneBlockThenFinishes) {
@@ -231,11 +281,12 @@ TEST(Channel, BlockNotTakenWholeEndsTheRun) {
     Outcome o = run(faults, Scenario::kPage);
     EXPECT_EQ(o.exitCode, kExitNotTaken);
     EXPECT_EQ(o.out, kPrompt + kBlank + kNotAll);
+    EXPECT_EQ(o.reasons, "kantero: printer: it plays a fault\n");
     std::vector<std::string> expected = {"attempt", "initialise"};
     expected.insert(expected.end(), sent.begin(), sent.begin() + c.block);
     expected.push_back(blockLine(*c.bytes, c.taken));
     // The page was not ejected: the destination hands on what it holds.
-    expected.push_back("settle");
+    expected.push_back("abandon");
     EXPECT_EQ(o.calls, expected);
   }
 }
@@ -248,8 +299,9 @@ TEST(Channel, FailingFinishEndsTheRunWithExitCode9) {
   Outcome o = run(faults, Scenario::kPage);
   EXPECT_EQ(o.exitCode, kExitNotTaken);
   EXPECT_EQ(o.out, kPrompt + kBlank + kNotAll);
+  EXPECT_EQ(o.reasons, "kantero: printer: it plays a fault\n");
   ASSERT_GE(o.calls.size(), 2u);
-  EXPECT_EQ(o.calls.back(), "finish");  // ejected: nothing left to settle
+  EXPECT_EQ(o.calls.back(), "finish");  // ejected: nothing left to abandon
   EXPECT_EQ(o.calls[o.calls.size() - 2], blockLine(kEject, 3));
 }
 

@@ -129,10 +129,11 @@ TEST(FileDestination, PathThatCannotBeOpenedIsAnUnusablePrinter) {
 }
 
 // A run that ends early (here a KNP picture cut off after 60 of its 100
-// rows) leaves in a file every block it sent before the failure, as a
-// printer that takes each block at once receives them: the rows printed so
-// far, and no page eject.
-TEST(FileDestination, RunEndingEarlyLeavesEveryBlockSentBeforeTheFailure) {
+// rows) sends every block before the failure, as a printer that takes each
+// block at once (a network printer) receives them: the rows printed so far,
+// and no page eject. A regular file is written whole or not at all: it
+// keeps what it held before.
+TEST(FileDestination, RunEndingEarlyLeavesTheFileAsItWas) {
   TempFolder folder;
   std::string picture = knpGreyPicture(1000, 100);
   folder.write("CUT.KNP", picture.substr(0, 12 + 1000 * 60));
@@ -145,15 +146,14 @@ TEST(FileDestination, RunEndingEarlyLeavesEveryBlockSentBeforeTheFailure) {
   EXPECT_EQ(bySocket.exitCode, 3) << bySocket.out << bySocket.err;
   ASSERT_TRUE(printer.waitForConnections(1));
   std::string sent = printer.received()[0];
+  EXPECT_GT(sent.size(), 1000u) << "rows were printed before the picture ended";
+  EXPECT_FALSE(endsWith(sent, "\x1b\x19\x52"));
 
+  folder.write("printer.out", "the page of an earlier run");
   RunResult byFile =
       runProgram(kanteroProgram(), arguments, printerOptions(folder.file("printer.out"), folder));
   EXPECT_EQ(byFile.exitCode, 3) << byFile.out << byFile.err;
-  std::string written = folder.read("printer.out");
-  EXPECT_GT(written.size(), 1000u) << "rows were printed before the picture ended";
-  EXPECT_EQ(written.size(), sent.size());
-  EXPECT_TRUE(written == sent);
-  EXPECT_FALSE(endsWith(written, "\x1b\x19\x52"));
+  EXPECT_EQ(folder.read("printer.out"), "the page of an earlier run");
 }
 
 // Permission checks do not hold for root, so this runs only as another user.
@@ -187,7 +187,7 @@ TEST(FileDestination, FileWithoutWritePermissionIsAnUnusablePrinter) {
 // A file that cannot grow (a full disk, played by a file size limit) takes
 // only part of the page: the run ends with exit code 9, never as printed,
 // whether the write that fails comes in the middle of the page or when the
-// page is finished.
+// page is finished, and no printer file is made.
 rlim_t fileSizeLimit = 0;
 
 void limitFileSize() {
@@ -219,9 +219,10 @@ TEST(FileDestination, FileThatCannotGrowIsABlockNotTaken) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 9) << r.out << r.err;
     EXPECT_TRUE(endsWith(r.out, kNotAll)) << r.out;
-    std::string written = folder.read("printer.out");
-    EXPECT_LE(written.size(), c.limit);
-    EXPECT_TRUE(reference.compare(0, written.size(), written) == 0);
+    EXPECT_NE(r.err.find("kantero: " + folder.file("printer.out") + ": File too large"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(folder.exists("printer.out"));
   }
 }
 

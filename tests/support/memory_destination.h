@@ -28,6 +28,8 @@ class MemoryDestination final : public Destination {
   int initialise() override { return initialiseStatus; }
   BytesNotTaken write(const uint8_t* bytes, int count) override;
   bool finishPage() override;
+  std::string name() const override { return "memory"; }
+  std::string problem() const override { return "the memory printer plays a fault"; }
 
   // All blocks, one after the other.
   std::string stream() const;

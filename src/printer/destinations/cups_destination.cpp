@@ -1,6 +1,9 @@
-// A CUPS queue, fed as one raw job: the job is created when the printer is
-// initialised, each block is added to its document, and the page eject
-// finishes the document so that the job prints.
+// A CUPS queue, fed as one raw job. The queue is found and its state looked
+// at when the printer is prepared; the page is gathered as it comes, and
+// only the page eject creates the job (titled as the run says), sends the
+// page as its document and finishes it. So a run that fails, is broken off
+// or is killed, even by SIGKILL, leaves no job in the queue; a job whose
+// document cannot be sent whole is cancelled.
 //
 // libcups is loaded only when a CUPS queue is the printer: it brings some
 // thirty libraries with it, whose loading would otherwise cost every run
@@ -8,8 +11,10 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "printer/destinations/destinations.h"
 
@@ -31,6 +36,8 @@ struct CupsLibrary {
   decltype(&::cupsStartDocument) cupsStartDocument;
   decltype(&::cupsWriteRequestData) cupsWriteRequestData;
   decltype(&::cupsFinishDocument) cupsFinishDocument;
+  decltype(&::cupsCancelJob2) cupsCancelJob2;
+  decltype(&::cupsLastErrorString) cupsLastErrorString;
 
   // False when libcups is not installed or lacks a function.
   bool load() {
@@ -49,7 +56,9 @@ struct CupsLibrary {
               find(library, "cupsCreateJob", cupsCreateJob) &&
               find(library, "cupsStartDocument", cupsStartDocument) &&
               find(library, "cupsWriteRequestData", cupsWriteRequestData) &&
-              find(library, "cupsFinishDocument", cupsFinishDocument);
+              find(library, "cupsFinishDocument", cupsFinishDocument) &&
+              find(library, "cupsCancelJob2", cupsCancelJob2) &&
+              find(library, "cupsLastErrorString", cupsLastErrorString);
     return usable_;
   }
 
@@ -73,51 +82,94 @@ class CupsDestination final : public Destination {
   // Ready when the spooler answers and knows the queue (or has a default
   // queue when none is named).
   Readiness attempt() override {
-    if (!cups.load()) return Readiness::kUnusable;
+    if (!cups.load()) {
+      problem_ = "libcups (libcups.so.2) cannot be loaded";
+      return Readiness::kUnusable;
+    }
     closeConnection();
-    http_ = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
-                              cups.cupsEncryption(), 1, 30000, nullptr);
-    if (http_ == nullptr) return Readiness::kSwitchedOff;
+    if (!connect()) {
+      problem_ = "no CUPS spooler answers at " + std::string(cups.cupsServer());
+      return Readiness::kSwitchedOff;
+    }
     const char* name = queue_.empty() ? cups.cupsGetDefault2(http_) : queue_.c_str();
-    if (name == nullptr) return Readiness::kSwitchedOff;
+    if (name == nullptr) {
+      problem_ = "the spooler has no default queue";
+      return Readiness::kSwitchedOff;
+    }
     dest_ = cups.cupsGetNamedDest(http_, name, nullptr);
-    if (dest_ == nullptr) return Readiness::kSwitchedOff;
+    if (dest_ == nullptr) {
+      problem_ = "the spooler has no queue " + std::string(name);
+      return Readiness::kSwitchedOff;
+    }
     return Readiness::kReady;
   }
 
-  // 2 when the queue is stopped, does not accept jobs, or refuses the job.
+  // 2 when the queue is stopped or does not accept jobs.
   int initialise() override {
     const char* state = cups.cupsGetOption("printer-state", dest_->num_options, dest_->options);
     const char* accepting =
         cups.cupsGetOption("printer-is-accepting-jobs", dest_->num_options, dest_->options);
-    if ((state != nullptr && std::strcmp(state, "5") == 0) ||
-        (accepting != nullptr && std::strcmp(accepting, "false") == 0)) {
+    if (state != nullptr && std::strcmp(state, "5") == 0) {
+      problem_ = "the queue is stopped";
       return 2;
     }
-    job_ = cups.cupsCreateJob(http_, dest_->name, "kantero", 0, nullptr);
-    if (job_ == 0) return 2;
-    if (cups.cupsStartDocument(http_, dest_->name, job_, "kantero", CUPS_FORMAT_RAW, 1) !=
-        HTTP_STATUS_CONTINUE) {
+    if (accepting != nullptr && std::strcmp(accepting, "false") == 0) {
+      problem_ = "the queue does not accept jobs";
       return 2;
     }
+    page_.clear();
     return 0;
   }
 
   BytesNotTaken write(const uint8_t* bytes, int count) override {
-    if (cups.cupsWriteRequestData(http_, reinterpret_cast<const char*>(bytes),
-                                  static_cast<size_t>(count)) != HTTP_STATUS_CONTINUE) {
-      return {count};
-    }
+    page_.insert(page_.end(), bytes, bytes + count);
     return {};
   }
 
   bool finishPage() override {
-    bool ok = cups.cupsFinishDocument(http_, dest_->name) == IPP_STATUS_OK;
+    // The connection made when the printer was prepared may have been idle
+    // for as long as a conversion took: the job gets a fresh one.
+    const std::string queue = dest_->name;
+    bool ok = connect();
+    int job = 0;
+    if (ok) job = cups.cupsCreateJob(http_, queue.c_str(), title_.c_str(), 0, nullptr);
+    ok = job != 0 && cups.cupsStartDocument(http_, queue.c_str(), job, title_.c_str(),
+                                            CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE;
+    constexpr size_t kPiece = 1 << 16;
+    for (size_t at = 0; ok && at < page_.size(); at += kPiece) {
+      const size_t length = std::min(kPiece, page_.size() - at);
+      ok = cups.cupsWriteRequestData(http_, reinterpret_cast<const char*>(page_.data() + at),
+                                     length) == HTTP_STATUS_CONTINUE;
+    }
+    ok = ok && cups.cupsFinishDocument(http_, queue.c_str()) == IPP_STATUS_OK;
+    if (!ok) {
+      problem_ = http_ == nullptr ? "no CUPS spooler answers" : cups.cupsLastErrorString();
+      if (job != 0) {
+        // A fresh connection: the one the document went on may be broken.
+        closeConnection();
+        if (connect()) cups.cupsCancelJob2(http_, queue.c_str(), job, 0);
+      }
+    }
+    page_.clear();
     closeConnection();
     return ok;
   }
 
+  void nameJob(const std::string& title) override { title_ = title; }
+
+  std::string name() const override {
+    return queue_.empty() ? "the default CUPS queue" : "cups:" + queue_;
+  }
+  std::string problem() const override { return problem_; }
+
  private:
+  bool connect() {
+    if (http_ != nullptr) cups.httpClose(http_);
+    http_ = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                              cups.cupsEncryption(), 1, 30000, nullptr);
+    return http_ != nullptr;
+  }
+
   void closeConnection() {
     if (dest_ != nullptr) cups.cupsFreeDests(1, dest_);
     dest_ = nullptr;
@@ -126,9 +178,11 @@ class CupsDestination final : public Destination {
   }
 
   std::string queue_;
+  std::string title_ = "kantero";
+  std::string problem_;
+  std::vector<uint8_t> page_;  // the page as the printer is to get it
   http_t* http_ = nullptr;
   cups_dest_t* dest_ = nullptr;
-  int job_ = 0;
 };
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 namespace kantero {
 
-// A regular file (created or truncated) or, with isDevice, a device such as
-// /dev/usb/lp0 (opened, never created).
-std::unique_ptr<Destination> makeFileDestination(const std::string& path, bool isDevice);
+// A file: a device, opened and never created, or a regular file, written
+// whole or not at all (file_destination.cpp).
+std::unique_ptr<Destination> makeFileDestination(const std::string& path);
 // A network printer taking the raw stream over TCP: "HOST", "HOST:PORT",
 // "[V6ADDRESS]" or "[V6ADDRESS]:PORT", port 9100 unless given.
 std::unique_ptr<Destination> makeSocketDestination(const std::string& hostAndPort);

@@ -1,11 +1,26 @@
-// A printer that is a regular file or a device such as /dev/usb/lp0. The
-// blocks go out as descriptor_output.h says: gathered for a regular file,
-// at once for anything else.
+// A printer that is a file: a device such as /dev/usb/lp0, or a regular
+// file, which is written whole or not at all.
+//
+// What the path is decides, not where it lies: a special file (a device, a
+// FIFO, a socket) is opened as a device, never created; one that is missing
+// or busy is a printer not switched on, and a missing path under /dev/
+// counts so too, since a device appears there when it is plugged in (but
+// in a folder that anyone may add files to, such as /dev/shm, where it
+// is a new regular file). A regular file anywhere is written to a new private
+// file beside it, made with mkstemp, which replaces the named file only
+// when the page has been ejected: a run that ends in any other way removes
+// the private file and leaves the named file as it was, or absent. Two runs
+// printing to one file each replace it with a whole page of their own. The
+// new file gets the mode (and, where allowed, the owner) of the file it
+// replaces, or 0666 less the umask; a symbolic link is followed and the file
+// it names is replaced. Where the folder allows no new file but the named
+// file is writable, the file is written in place, as a device is.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "printer/destinations/descriptor_output.h"
@@ -14,24 +29,149 @@
 namespace kantero {
 namespace {
 
+// The file a chain of symbolic links ends at (the path itself when it is
+// none), also when that file does not exist yet.
+std::string followLinks(const std::string& path) {
+  constexpr int kMostLinks = 40;
+  std::string target = path;
+  for (int i = 0; i < kMostLinks; ++i) {
+    struct stat info;
+    if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    char link[4096];
+    ssize_t length = readlink(target.c_str(), link, sizeof link - 1);
+    if (length <= 0) break;
+    link[length] = '\0';
+    if (link[0] == '/') {
+      target = link;
+    } else {
+      size_t slash = target.rfind('/');
+      target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
+    }
+  }
+  return target;
+}
+
+std::string folderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// True when the path's folder is one that anyone may add files to (world
+// writable, with the sticky bit), as /dev/shm is and device folders are not.
+bool inSharedFolder(const std::string& path) {
+  struct stat folder;
+  return stat(folderOf(path).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+         (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 class FileDestination final : public Destination {
  public:
-  FileDestination(const std::string& path, bool isDevice) : path_(path), isDevice_(isDevice) {}
+  explicit FileDestination(const std::string& path) : path_(path) {}
   ~FileDestination() override {
+    abandon();
     if (fd_ >= 0) close(fd_);
   }
 
-  // A device is opened, never created; one that is missing, not answering
-  // or busy is a printer not switched on. A file is created or truncated.
-  // Opening without blocking also makes a FIFO without a reader count as a
-  // printer not switched on, instead of hanging in open().
   Readiness attempt() override {
-    int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    if (!isDevice_) flags |= O_CREAT | O_TRUNC;
-    fd_ = open(path_.c_str(), flags, 0666);
+    problem_.clear();
+    target_ = followLinks(path_);
+    struct stat info;
+    if (stat(target_.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) return refuse(EISDIR);
+      if (!S_ISREG(info.st_mode)) return openDevice();
+      if (access(target_.c_str(), W_OK) != 0) return refuse(errno);
+      return openPrivateFile(info.st_mode & 07777, &info);
+    }
+    if (errno != ENOENT) return refuse(errno);
+    if (path_.compare(0, 5, "/dev/") == 0 && !inSharedFolder(target_)) return openDevice();
+    const mode_t mask = umask(0);
+    umask(mask);
+    return openPrivateFile(0666 & ~mask, nullptr);
+  }
+
+  int initialise() override { return 0; }
+
+  BytesNotTaken write(const uint8_t* bytes, int count) override {
+    const int notTaken = output_.write(bytes, count);
+    if (notTaken != 0) noteError(errno);
+    return {notTaken};
+  }
+
+  bool drain() override {
+    if (output_.flush()) return true;
+    noteError(errno);
+    return false;
+  }
+
+  bool finishPage() override {
+    bool ok = drain();
+    output_.stop();
+    if (close(fd_) != 0 && ok) {
+      noteError(errno);
+      ok = false;
+    }
+    fd_ = -1;
+    if (privatePath_.empty()) return ok;
+    if (ok && rename(privatePath_.c_str(), target_.c_str()) != 0) {
+      noteError(errno);
+      ok = false;
+    }
+    if (!ok) unlink(privatePath_.c_str());
+    privatePath_.clear();
+    return ok;
+  }
+
+  // Only system calls: it may run in a signal handler.
+  void abandon() override {
+    if (fd_ < 0) return;
+    if (privatePath_.empty()) {
+      output_.flush();
+    } else {
+      unlink(privatePath_.c_str());
+    }
+  }
+
+  bool writesInto(const std::string& path) const override {
+    struct stat input, own;
+    if (stat(path.c_str(), &input) != 0) return false;
+    if (stat(target_.c_str(), &own) == 0 && sameFile(input, own)) return true;
+    return fd_ >= 0 && fstat(fd_, &own) == 0 && sameFile(input, own);
+  }
+
+  std::string name() const override { return path_; }
+  std::string problem() const override { return problem_; }
+
+ private:
+  Readiness refuse(int error) {
+    noteError(error);
+    return Readiness::kUnusable;
+  }
+
+  void noteError(int error) {
+    problem_ = std::strerror(error != 0 ? error : EIO);
+    if (error == EACCES && isDevice_) problem_ += " (printer devices belong to the group lp)";
+  }
+
+  // Opening without blocking makes a FIFO without a reader count as a
+  // printer not switched on, instead of hanging in open().
+  Readiness openDevice() {
+    isDevice_ = true;
+    fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) {
-      switch (errno) {
-        case ENOENT: return isDevice_ ? Readiness::kSwitchedOff : Readiness::kUnusable;
+      const int error = errno;
+      noteError(error);
+      switch (error) {
+        case ENOENT:
         case ENODEV:
         case ENXIO:
         case EBUSY:
@@ -40,41 +180,52 @@ class FileDestination final : public Destination {
         default: return Readiness::kUnusable;
       }
     }
-    int current = fcntl(fd_, F_GETFL);
-    if (current >= 0) fcntl(fd_, F_SETFL, current & ~O_NONBLOCK);
+    int flags = fcntl(fd_, F_GETFL);
+    if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     output_.start(fd_);
     return Readiness::kReady;
   }
 
-  int initialise() override { return 0; }
-
-  BytesNotTaken write(const uint8_t* bytes, int count) override {
-    return {output_.write(bytes, count)};
+  // The private file beside the target, with the mode the page's file is
+  // to have; replaced tells whose file it replaces, nullptr for a new one.
+  Readiness openPrivateFile(mode_t mode, const struct stat* replaced) {
+    std::string pattern = folderOf(target_) + "/." + baseOf(target_) + ".kantero-XXXXXX";
+    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      const int error = errno;
+      if (replaced != nullptr && (error == EACCES || error == EPERM)) return openInPlace();
+      return refuse(error);
+    }
+    privatePath_ = pattern;
+    if (replaced != nullptr && fchown(fd_, replaced->st_uid, replaced->st_gid) != 0) {
+      // Only the owner or root may give a file away; the page's file is
+      // then the user's own, as a file the user writes anew would be.
+    }
+    fchmod(fd_, mode);
+    output_.start(fd_);
+    return Readiness::kReady;
   }
 
-  void settle() override { output_.flush(); }
-
-  bool drain() override { return output_.flush(); }
-
-  bool finishPage() override {
-    bool ok = output_.flush();
-    output_.stop();
-    ok = close(fd_) == 0 && ok;
-    fd_ = -1;
-    return ok;
+  Readiness openInPlace() {
+    fd_ = open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) return refuse(errno);
+    output_.start(fd_);
+    return Readiness::kReady;
   }
 
- private:
-  std::string path_;
+  std::string path_;         // as the user named it
+  std::string target_;       // the file it names, links followed
+  std::string privatePath_;  // the page's private file; empty when writing in place
   bool isDevice_ = false;
+  std::string problem_;
   int fd_ = -1;
   DescriptorOutput output_;
 };
 
 }  // namespace
 
-std::unique_ptr<Destination> makeFileDestination(const std::string& path, bool isDevice) {
-  return std::make_unique<FileDestination>(path, isDevice);
+std::unique_ptr<Destination> makeFileDestination(const std::string& path) {
+  return std::make_unique<FileDestination>(path);
 }
 
 }  // namespace kantero

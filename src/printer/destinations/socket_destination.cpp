@@ -12,11 +12,16 @@
 #include <cstring>
 #include <string>
 
-#include "common/file_names.h"
 #include "printer/destinations/destinations.h"
 
 namespace kantero {
 namespace {
+
+long millisecondsSince(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+}
 
 class SocketDestination final : public Destination {
  public:
@@ -30,19 +35,28 @@ class SocketDestination final : public Destination {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    int status = getaddrinfo(host_, port_, &hints, &found);
-    if (status == EAI_AGAIN) return Readiness::kSwitchedOff;  // name service not answering
-    if (status != 0) return Readiness::kUnusable;             // no such host or port
+    int status = getaddrinfo(host_.c_str(), port_.c_str(), &hints, &found);
+    if (status != 0) {
+      problem_ = status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(status);
+      // A name service that does not answer may answer later; a name that
+      // does not resolve will not.
+      return status == EAI_AGAIN ? Readiness::kSwitchedOff : Readiness::kUnusable;
+    }
     Readiness result = Readiness::kSwitchedOff;
     for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
       int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-      if (fd < 0) continue;
+      if (fd < 0) {
+        problem_ = std::strerror(errno);
+        continue;
+      }
       if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
         fd_ = fd;
         result = Readiness::kReady;
         break;
       }
+      problem_ = std::strerror(errno);
       close(fd);
     }
     freeaddrinfo(found);
@@ -60,7 +74,9 @@ class SocketDestination final : public Destination {
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else {
-        break;  // the printer closed the connection or the network failed
+        // The printer closed the connection or the network failed.
+        problem_ = std::strerror(n < 0 ? errno : EPIPE);
+        break;
       }
     }
     return {count - done};
@@ -69,87 +85,139 @@ class SocketDestination final : public Destination {
   // Tells the printer that the job is over (the sending side is shut),
   // then waits for it to close its side: a page small enough to fit into
   // the network buffers leaves every send successful even when the printer
-  // goes away before reading it, and only the close tells. A printer that
-  // still holds the connection after kCloseWaitMilliseconds is taken to
-  // have the page.
+  // goes away before reading it, and only the close tells.
   bool finishPage() override {
-    bool ok = shutdown(fd_, SHUT_WR) == 0 && printerClosedInOrder();
-    ok = close(fd_) == 0 && ok;
+    bool ok = shutdown(fd_, SHUT_WR) == 0;
+    if (!ok) problem_ = std::strerror(errno);
+    ok = ok && printerTookEverything();
+    if (close(fd_) != 0 && ok) {
+      problem_ = std::strerror(errno);
+      ok = false;
+    }
     fd_ = -1;
     return ok;
   }
 
- private:
-  static constexpr int kCloseWaitMilliseconds = 10000;
+  std::string name() const override { return "socket://" + spec_; }
+  std::string problem() const override { return problem_; }
 
-  // False when the connection was reset: the printer closed it with bytes
-  // unread, or bytes came after it had closed. True when it closed in
-  // order and took everything, and when it did not close in time.
-  bool printerClosedInOrder() {
+ private:
+  // How long a printer may keep the connection open after the page before
+  // what is still unsent is looked at, and how long what is unsent may stay
+  // as it is, without draining, before the printer counts as not taking it.
+  static constexpr long kCloseWaitMilliseconds = 10000;
+  static constexpr long kDrainStallMilliseconds = 10000;
+
+  // Bytes sent but not yet acknowledged by the printer.
+  int unsentBytes() const {
+    int unsent = 0;
+    return ioctl(fd_, SIOCOUTQ, &unsent) == 0 ? unsent : 0;
+  }
+
+  // True when the printer closed in order and took everything, or, when it
+  // keeps the connection open, once every byte has been acknowledged.
+  // False when the connection was reset (the printer closed it with bytes
+  // unread, or bytes came after it had closed), or when, after the close
+  // wait, the bytes still unsent stop draining.
+  bool printerTookEverything() {
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     bool closed = false;
+    int lastUnsent = unsentBytes();
+    long lastDrained = 0;
     for (;;) {
-      timespec now;
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      long left = kCloseWaitMilliseconds -
-                  ((now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L);
-      if (left <= 0) return true;
       if (closed) {
-        // The printer's close has come; every byte of ours must also have
-        // been acknowledged, or the rest is refused with a reset.
         int error = 0;
         socklen_t length = sizeof error;
         if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+          problem_ = std::strerror(error != 0 ? error : errno);
           return false;
         }
-        int unacknowledged = 0;
-        if (ioctl(fd_, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0) return true;
+      }
+      const int unsent = unsentBytes();
+      if (closed && unsent == 0) return true;
+      const long elapsed = millisecondsSince(start);
+      if (unsent < lastUnsent) {
+        lastUnsent = unsent;
+        lastDrained = elapsed;
+      }
+      if (elapsed >= kCloseWaitMilliseconds) {
+        if (unsent == 0) return true;
+        if (elapsed - lastDrained >= kDrainStallMilliseconds) {
+          problem_ =
+              "the printer did not take the last " + std::to_string(unsent) + " bytes of the page";
+          return false;
+        }
+      }
+      if (closed) {
         poll(nullptr, 0, 5);
         continue;
       }
       pollfd p{fd_, POLLIN, 0};
-      int ready = poll(&p, 1, static_cast<int>(left));
-      if (ready <= 0) continue;
+      if (poll(&p, 1, 200) <= 0) continue;
       char discard[4096];  // a printer may report its status; it is not read
       ssize_t n = recv(fd_, discard, sizeof discard, 0);
       if (n == 0) closed = true;
-      if (n < 0 && errno != EINTR && errno != EAGAIN) return false;
+      if (n < 0 && errno != EINTR && errno != EAGAIN) {
+        problem_ = std::strerror(errno);
+        return false;
+      }
     }
   }
 
   // Splits "HOST", "HOST:PORT", "[V6ADDRESS]" or "[V6ADDRESS]:PORT" (a
-  // trailing "/" allowed, as in socket://printer/) into host_ and port_.
+  // trailing "/" allowed, as in socket://printer/) into host_ and port_. A
+  // port is 1 to 65535 in decimal digits.
   bool splitHostAndPort() {
-    size_t length = spec_.size();
-    if (length >= sizeof host_) return false;
-    std::memcpy(host_, spec_.c_str(), length + 1);
-    if (length > 0 && host_[length - 1] == '/') host_[--length] = '\0';
-    char* host = host_;
-    char* colon = nullptr;
-    if (host_[0] == '[') {
-      char* bracket = std::strchr(host_, ']');
-      if (bracket == nullptr || (bracket[1] != '\0' && bracket[1] != ':')) return false;
-      *bracket = '\0';
-      host = host_ + 1;
-      if (bracket[1] == ':') colon = bracket + 1;
+    std::string text = spec_;
+    if (!text.empty() && text.back() == '/') text.pop_back();
+    std::string port = "9100";
+    bool portGiven = false;
+    if (!text.empty() && text[0] == '[') {
+      const size_t bracket = text.find(']');
+      if (bracket == std::string::npos || (bracket + 1 < text.size() && text[bracket + 1] != ':')) {
+        problem_ = "an IPv6 address must be written [ADDRESS] or [ADDRESS]:PORT";
+        return false;
+      }
+      if (bracket + 1 < text.size()) {
+        port = text.substr(bracket + 2);
+        portGiven = true;
+      }
+      host_ = text.substr(1, bracket - 1);
     } else {
-      colon = std::strrchr(host_, ':');
+      const size_t colon = text.rfind(':');
+      host_ = text.substr(0, colon);
+      if (colon != std::string::npos) {
+        port = text.substr(colon + 1);
+        portGiven = true;
+      }
     }
-    std::strcpy(port_, "9100");
-    if (colon != nullptr) {
-      *colon = '\0';
-      if (colon[1] == '\0' || std::strlen(colon + 1) >= sizeof port_) return false;
-      std::strcpy(port_, colon + 1);
+    if (host_.empty()) {
+      problem_ = "no printer named after socket://";
+      return false;
     }
-    if (*host == '\0') return false;
-    std::memmove(host_, host, std::strlen(host) + 1);
+    if (portGiven && !isPort(port)) {
+      problem_ = "the port must be a number from 1 to 65535";
+      return false;
+    }
+    port_ = port;
     return true;
   }
 
+  static bool isPort(const std::string& text) {
+    if (text.empty() || text.size() > 5) return false;
+    long value = 0;
+    for (char c : text) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    return value >= 1 && value <= 65535;
+  }
+
   std::string spec_;
-  char host_[kPathLimit + 1] = {};
-  char port_[32] = {};
+  std::string host_;
+  std::string port_;
+  std::string problem_;
   int fd_ = -1;
 };
 

@@ -2,7 +2,11 @@
 // program (... | lp -o raw) or a file the shell opened. It is always ready;
 // a page's end writes out what is gathered but leaves the descriptor open,
 // so that further pages can follow.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "printer/destinations/descriptor_output.h"
 #include "printer/destinations/destinations.h"
@@ -18,14 +22,32 @@ class StandardOutputDestination final : public Destination {
   }
   int initialise() override { return 0; }
   BytesNotTaken write(const uint8_t* bytes, int count) override {
-    return {output_.write(bytes, count)};
+    const int notTaken = output_.write(bytes, count);
+    if (notTaken != 0) noteError();
+    return {notTaken};
   }
-  void settle() override { output_.flush(); }
-  bool drain() override { return output_.flush(); }
-  bool finishPage() override { return output_.flush(); }
+  void abandon() override { output_.flush(); }
+  bool drain() override {
+    if (output_.flush()) return true;
+    noteError();
+    return false;
+  }
+  bool finishPage() override { return drain(); }
+
+  bool writesInto(const std::string& path) const override {
+    struct stat input, own;
+    return stat(path.c_str(), &input) == 0 && fstat(STDOUT_FILENO, &own) == 0 &&
+           input.st_dev == own.st_dev && input.st_ino == own.st_ino;
+  }
+
+  std::string name() const override { return "standard output"; }
+  std::string problem() const override { return problem_; }
 
  private:
+  void noteError() { problem_ = std::strerror(errno != 0 ? errno : EIO); }
+
   DescriptorOutput output_;
+  std::string problem_;
 };
 
 }  // namespace
