@@ -179,16 +179,17 @@ class ViewSink : public PageSink {
     facts.inked = page.inkedDots();
     facts.ejected = page.ejected();
     summary_.addPage(facts);
-    if (page.width() > kFarWiderThanPaper || page.height() > kFarTallerThanPaper) {
+    // The unfinished page of a stream that cannot be followed is shown only
+    // with -k, and only then worth a warning.
+    bool shown = page.ejected() || options_.keep;
+    if (shown && (page.width() > kFarWiderThanPaper || page.height() > kFarTallerThanPaper)) {
       std::fprintf(stderr,
                    "kantero-view: warning: page %lld is %d x %d dots, far larger than any paper "
                    "(at most %d x %d)\n",
                    static_cast<long long>(number_), page.width(), page.height(), kWidestPaper,
                    kTallestPaper);
     }
-    if (files_ == nullptr || (options_.firstOnly && number_ > 1)) return true;
-    // The unfinished page is drawn only for -k, the one way it is kept.
-    if (!page.ejected() && !options_.keep) return true;
+    if (files_ == nullptr || (options_.firstOnly && number_ > 1) || !shown) return true;
     if (options_.paper >= 0) {
       const Paper& paper = kPapers[options_.paper];
       if (page.width() > paper.width || page.height() > paper.height) {

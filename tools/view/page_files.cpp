@@ -151,8 +151,9 @@ std::string PageFiles::makeFolder() {
     if (error == ENOENT || error == ENOTDIR) return cannot(output_, "create the file", error);
   }
   const char* temporary = std::getenv("TMPDIR");
-  std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                        "/kantero-view-XXXXXX";
+  std::string pattern =
+      std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+      "/kantero-view-XXXXXX";
   if (mkdtemp(pattern.data()) != nullptr) {
     folder_ = pattern;
     return "";

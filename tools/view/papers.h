@@ -46,6 +46,6 @@ constexpr int32_t kFarTallerThanPaper = 2 * kTallestPaper;
 // paper, padding not counted). Without that last bound 100 pages of the
 // largest size, 2.5 KB of stream, would take 16 s to write.
 constexpr ReadLimits kDefaultLimits{8 * kWidestPaper, 8 * kTallestPaper, 100,
-                                    int64_t{100} * kWidestPaper * kTallestPaper};
+                                    int64_t{100} * kWidestPaper* kTallestPaper};
 
 }  // namespace kantero::view

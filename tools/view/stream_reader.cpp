@@ -98,7 +98,10 @@ void Page::addBlankRows(int32_t count) { rows_.resize(rows_.size() + static_cast
 class StreamDecoder {
  public:
   StreamDecoder(ByteSource& source, PageSink* sink, const ReadLimits& limits)
-      : source_(source), sink_(sink), limits_(clamped(limits)), window_(kReadChunk + kLongestPiece) {
+      : source_(source),
+        sink_(sink),
+        limits_(clamped(limits)),
+        window_(kReadChunk + kLongestPiece) {
     // A page's rows take at least the three bytes of their line command, and
     // its data about as many bytes as the stream carries (packed rows mostly
     // unpack to a little more); reserving that much up front spares the
@@ -122,7 +125,8 @@ class StreamDecoder {
     summary_.ended = atEnd_ && !summary_.inputFailure;
     if (!summary_.error && !summary_.inputFailure) {
       if (pageOpen_) {
-        fail(summary_.bytesRead, "the stream ends inside page %lld: expected the page eject 1B 19 52",
+        fail(summary_.bytesRead,
+             "the stream ends inside page %lld: expected the page eject 1B 19 52",
              static_cast<long long>(summary_.pages + 1));
       } else if (summary_.commands.pageEject == 0) {
         fail(summary_.bytesRead,
@@ -233,8 +237,8 @@ class StreamDecoder {
   // True when the command at pos_ has length bytes in the stream.
   bool have(size_t length, const char* name) {
     if (need(length)) return true;
-    return cutOff(at(), "the stream ends inside the %s: expected %zu bytes, found %zu", name, length,
-                  end_ - pos_);
+    return cutOff(at(), "the stream ends inside the %s: expected %zu bytes, found %zu", name,
+                  length, end_ - pos_);
   }
 
   bool command() {
@@ -529,18 +533,18 @@ class StreamDecoder {
   PageSink* sink_;
   const ReadLimits limits_;
   std::vector<uint8_t> window_;
-  size_t base_ = 0;  // stream offset of window_[0]
-  size_t pos_ = 0;   // the next byte to take, in window_
-  size_t end_ = 0;   // the end of the bytes read, in window_
+  size_t base_ = 0;     // stream offset of window_[0]
+  size_t pos_ = 0;      // the next byte to take, in window_
+  size_t end_ = 0;      // the end of the bytes read, in window_
   bool atEnd_ = false;  // the source has no more bytes
   StreamSummary summary_;
   Page page_;
   int64_t earlierDots_ = 0;  // width x height of the pages ejected so far
-  bool packed_ = false;     // a compression-mode command since the last reset
-  bool pageOpen_ = false;   // rows or row data since the last page eject
-  bool rowOpen_ = false;    // data since the last line command
-  bool stopped_ = false;    // the sink asked to stop
-  uint16_t rowOffset_ = 0;  // horizontal offset of the row being built
+  bool packed_ = false;      // a compression-mode command since the last reset
+  bool pageOpen_ = false;    // rows or row data since the last page eject
+  bool rowOpen_ = false;     // data since the last line command
+  bool stopped_ = false;     // the sink asked to stop
+  uint16_t rowOffset_ = 0;   // horizontal offset of the row being built
   int32_t rowLength_ = 0;
   uint8_t row_[kMaxRowBytes] = {};
 };

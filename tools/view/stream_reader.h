@@ -68,8 +68,8 @@ constexpr size_t kReadChunk = size_t{64} << 10;
 // the error says that a bound was met (StreamError::bound). Values outside
 // the ranges given are taken as the nearest end of the range.
 struct ReadLimits {
-  int32_t pageWidth = kMaxPageWidth;  // dots, 1..kMaxPageWidth
-  int32_t pageRows = kMaxPageRows;    // dot rows, 1..kMaxPageRows
+  int32_t pageWidth = kMaxPageWidth;                    // dots, 1..kMaxPageWidth
+  int32_t pageRows = kMaxPageRows;                      // dot rows, 1..kMaxPageRows
   int64_t pages = std::numeric_limits<int64_t>::max();  // pages per stream, at least 1
   // Dots of all pages together, width x height of each (its rows with data
   // placed by their offsets, blank rows included), at least 1.

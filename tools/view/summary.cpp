@@ -57,16 +57,15 @@ void SummaryText::print(std::FILE* out, const StreamSummary& summary) const {
   std::fprintf(out, "rows: %lld\n", static_cast<long long>(summary.rows));
   std::fprintf(out, "dots inked: %lld\n", static_cast<long long>(summary.inkedDots));
   std::fprintf(out, "ink coverage: %s\n", percent(summary.inkedDots, area_).c_str());
-  std::fprintf(
-      out,
-      "commands: reset %lld, horizontal offset %lld, second offset command %lld, "
-      "compression mode %lld, plain data %lld, PackBits data %lld, line %lld, "
-      "vertical offset %lld, page eject %lld\n",
-      static_cast<long long>(c.reset), static_cast<long long>(c.horizontalOffset),
-      static_cast<long long>(c.horizontalOffsetSecond), static_cast<long long>(c.compressionMode),
-      static_cast<long long>(c.plainData), static_cast<long long>(c.packedData),
-      static_cast<long long>(c.line), static_cast<long long>(c.verticalOffset),
-      static_cast<long long>(c.pageEject));
+  std::fprintf(out,
+               "commands: reset %lld, horizontal offset %lld, second offset command %lld, "
+               "compression mode %lld, plain data %lld, PackBits data %lld, line %lld, "
+               "vertical offset %lld, page eject %lld\n",
+               static_cast<long long>(c.reset), static_cast<long long>(c.horizontalOffset),
+               static_cast<long long>(c.horizontalOffsetSecond),
+               static_cast<long long>(c.compressionMode), static_cast<long long>(c.plainData),
+               static_cast<long long>(c.packedData), static_cast<long long>(c.line),
+               static_cast<long long>(c.verticalOffset), static_cast<long long>(c.pageEject));
   if (summary.largestDataBlock > 0) {
     std::fprintf(out, "largest data block: %d bytes at offset %zu\n", summary.largestDataBlock,
                  summary.largestDataBlockOffset);
@@ -88,10 +87,10 @@ void SummaryText::print(std::FILE* out, const StreamSummary& summary) const {
   // back from it.
   int64_t unlisted = notListed_ + spilled_ - readBack;
   if (unlisted > 0) {
-    std::fprintf(out, "pages %lld to %lld: not listed (no room for their lines: %s)\n",
-                 static_cast<long long>(number + 1), static_cast<long long>(number + unlisted),
-                 spillFailure_.empty() ? "the temporary file cannot be read back"
-                                       : spillFailure_.c_str());
+    std::fprintf(
+        out, "pages %lld to %lld: not listed (no room for their lines: %s)\n",
+        static_cast<long long>(number + 1), static_cast<long long>(number + unlisted),
+        spillFailure_.empty() ? "the temporary file cannot be read back" : spillFailure_.c_str());
   }
 }
 
