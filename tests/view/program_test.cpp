@@ -537,6 +537,22 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
+TEST(KanteroView, SummaryListsEveryPageBeyondTheThousandKeptInMemory) {
+  TempFolder folder;
+  folder.write("in.prn", emptyPages(1500));
+  RunResult r = view(folder, {"-S", "-L", "in.prn"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("pages: 1500\n"), std::string::npos);
+  // Every page once, in order, and nothing said of pages not listed.
+  size_t at = 0;
+  for (int page = 1; page <= 1500; ++page) {
+    std::string line = "page " + std::to_string(page) + ": 1 x 1 dots, 0 rows, 0 dots inked";
+    at = r.out.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line;
+  }
+  EXPECT_EQ(r.out.find("not listed"), std::string::npos);
+}
+
 // Runs script with /bin/sh in folder, with the path of kantero-view as $0
 // and arguments as $1, $2, ...
 RunResult viewThroughShell(const TempFolder& folder, const std::string& script,
