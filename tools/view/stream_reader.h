@@ -59,7 +59,8 @@ constexpr int32_t kMaxPageRows = 65536;
 // The widest page the stream can describe: the largest horizontal offset
 // (65535) and a full row behind it.
 constexpr int32_t kMaxPageWidth = 65535 + 8 * kMaxRowBytes;
-// How many bytes readStream() asks its source for at a time.
+// readStream() reads its source in pieces of about this many bytes (up to
+// one PackBits packet more).
 constexpr size_t kReadChunk = size_t{64} << 10;
 
 // Bounds that a caller may set below what the stream can describe, so that a
