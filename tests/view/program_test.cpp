@@ -1,8 +1,11 @@
 // kantero-view run as a user runs it: the files it writes and their names,
 // padding, standard input, the summary, and its answers to bad streams,
 // bad command lines and files it cannot use.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,17 @@ RunResult view(const TempFolder& folder, const std::vector<std::string>& argumen
   options.timeLimitSeconds = 60;
   return kantero::testing::runProgram(kantero::testing::binFolder() + "/kantero-view", arguments,
                                       options);
+}
+
+// The private folders (.kantero-view-XXXXXX) that a run left in folder;
+// none should outlive the run.
+std::vector<std::string> privateFolders(const TempFolder& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    std::string name = entry.path().filename();
+    if (name.rfind(".kantero-view-", 0) == 0) found.push_back(name);
+  }
+  return found;
 }
 
 // Pages of 8 x 1, 16 x 2 and 24 x 3 dots.
@@ -73,6 +87,7 @@ TEST_P(Naming, WritesEachPageUnderItsName) {
     EXPECT_EQ(png.height, w.height) << w.file;
   }
   for (const std::string& file : c.absent) EXPECT_FALSE(folder.exists(file)) << file;
+  EXPECT_EQ(privateFolders(folder), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -221,6 +236,7 @@ TEST_P(BadStreamRun, ExitsWith3AndSaysWhere) {
     EXPECT_EQ(png.height, w.height) << w.file;
   }
   for (const std::string& file : c.absent) EXPECT_FALSE(folder.exists(file)) << file;
+  EXPECT_EQ(privateFolders(folder), std::vector<std::string>{});
 }
 
 // One good page, then a second one whose third row carries a packet cut
@@ -320,6 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandLineCase{"NoArgumentsShowTheUsage", {}, 1, "usage: kantero-view", ""},
         CommandLineCase{"HelpShowsTheUsage", {"-h"}, 0, "", "usage: kantero-view [options]"},
+        CommandLineCase{"LongHelpShowsTheUsageAndTheBounds", {"--help"}, 0, "", "-L, --no-limits"},
         CommandLineCase{"UnknownOption", {"-x", "in.prn", "out.png"}, 1, "unknown option '-x'", ""},
         CommandLineCase{"PaperOutOfRange",
                         {"-p7", "in.prn", "out.png"},
@@ -352,6 +369,372 @@ TEST(KanteroView, NeverWritesThePictureOverTheStream) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("the picture would replace the stream"), std::string::npos) << r.err;
   EXPECT_EQ(folder.read("in.prn"), stream);
+}
+
+TEST(KanteroView, VersionIsTheProjectVersion) {
+  TempFolder folder;
+  RunResult r = view(folder, {"--version"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, std::string("kantero-view ") + KANTERO_VERSION + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+// n empty pages.
+Bytes emptyPages(int n) {
+  Bytes stream = reset();
+  for (int i = 0; i < n; ++i) stream += eject();
+  return stream;
+}
+
+struct BoundRunCase {
+  const char* name;
+  Bytes stream;
+  std::vector<std::string> arguments;  // "in.prn" is the stream
+  int exitCode;
+  std::string err;  // the whole of standard error
+  std::vector<Written> written;
+  std::vector<std::string> absent;
+};
+
+class BoundRun : public ::testing::TestWithParam<BoundRunCase> {};
+
+TEST_P(BoundRun, RefusesOrWarnsAndWritesWhatIsAllowed) {
+  const BoundRunCase& c = GetParam();
+  TempFolder folder;
+  folder.write("in.prn", c.stream);
+  RunResult r = view(folder, c.arguments);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  EXPECT_EQ(r.err, c.err);
+  for (const Written& w : c.written) {
+    testing::PngPicture png = testing::readPng(folder.file(w.file));
+    ASSERT_TRUE(png.read) << w.file;
+    EXPECT_EQ(png.width, w.width) << w.file;
+    EXPECT_EQ(png.height, w.height) << w.file;
+  }
+  for (const std::string& file : c.absent) EXPECT_FALSE(folder.exists(file)) << file;
+  EXPECT_EQ(privateFolders(folder), std::vector<std::string>{});
+}
+
+const char kBoundsHint[] =
+    "kantero-view: the bounds (pages of at most 20000 x 30400 dots; at most 100 pages and "
+    "950000000 dots per stream) keep a few bytes of stream from costing minutes and gigabytes; "
+    "-L lifts them\n";
+
+// 39 bytes that ask for a page of 68735 x 65536 dots: 65535 blank rows,
+// then a row of 3200 dots at offset 65535.
+const Bytes kHugePage = reset() + offsetY(65535) + offsetX(65535) + packBitsMode() +
+                        data({0x81, 0xFF, 0x81, 0xFF, 0x81, 0xFF, 0xF1, 0xFF}) + line() + eject();
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, BoundRun,
+    ::testing::Values(
+        BoundRunCase{"HugePageIsRefusedAtItsFirstRows",
+                     kHugePage,
+                     {"in.prn", "out.png"},
+                     3,
+                     std::string("kantero-view: in.prn: offset 2 (0x2): page 1 would grow to "
+                                 "65535 dot rows: expected at most 30400 rows per page\n") +
+                         kBoundsHint,
+                     {},
+                     {"out.png"}},
+        BoundRunCase{"PageWiderThanTheBoundIsRefused",
+                     reset() + offsetX(19993) + data({0xFF}) + line() + eject(),
+                     {"in.prn", "out.png"},
+                     3,
+                     std::string("kantero-view: in.prn: offset 11 (0xB): page 1 would be 20001 "
+                                 "dots wide (a row of 8 dots at offset 19993): expected at most "
+                                 "20000 dots per page\n") +
+                         kBoundsHint,
+                     {},
+                     {"out.png"}},
+        BoundRunCase{"LLiftsTheBoundAndThePageIsShownWithAWarning",
+                     reset() + offsetX(19993) + data({0xFF}) + line() + eject(),
+                     {"-L", "in.prn", "out.png"},
+                     0,
+                     "kantero-view: warning: page 1 is 20001 x 1 dots, far larger than any paper "
+                     "(at most 2500 x 3800)\n",
+                     {{"out.png", 20001, 1}},
+                     {}},
+        BoundRunCase{"PageJustWithinTheBoundsIsShownWithAWarning",
+                     reset() + offsetY(30399) + offsetX(19992) + data({0xFF}) + line() + eject(),
+                     {"in.prn", "out.png"},
+                     0,
+                     "kantero-view: warning: page 1 is 20000 x 30400 dots, far larger than any "
+                     "paper (at most 2500 x 3800)\n",
+                     {{"out.png", 20000, 30400}},
+                     {}},
+        BoundRunCase{"TwiceTheLargestPaperHasNoWarning",
+                     reset() + offsetY(7599) + offsetX(4992) + data({0xFF}) + line() + eject(),
+                     {"in.prn", "out.png"},
+                     0,
+                     "",
+                     {{"out.png", 5000, 7600}},
+                     {}},
+        BoundRunCase{"OneDotWiderIsWarned",
+                     reset() + offsetX(4993) + data({0xFF}) + line() + eject(),
+                     {"in.prn", "out.png"},
+                     0,
+                     "kantero-view: warning: page 1 is 5001 x 1 dots, far larger than any paper "
+                     "(at most 2500 x 3800)\n",
+                     {{"out.png", 5001, 1}},
+                     {}},
+        BoundRunCase{"OneRowTallerIsWarned",
+                     reset() + offsetY(7601) + eject(),
+                     {"-S", "in.prn"},
+                     0,
+                     "kantero-view: warning: page 1 is 0 x 7601 dots, far larger than any paper "
+                     "(at most 2500 x 3800)\n",
+                     {},
+                     {}},
+        BoundRunCase{"HundredPagesAreWritten",
+                     emptyPages(100),
+                     {"in.prn", "out.png"},
+                     0,
+                     "",
+                     {{"out-1.png", 1, 1}, {"out-100.png", 1, 1}},
+                     {"out-101.png"}},
+        BoundRunCase{"PageHundredAndOneIsRefused",
+                     emptyPages(101),
+                     {"in.prn", "out.png"},
+                     3,
+                     std::string("kantero-view: in.prn: offset 302 (0x12E): page 101 starts "
+                                 "here: expected at most 100 pages per stream\n") +
+                         kBoundsHint,
+                     {},
+                     {"out-1.png", "out-100.png", "out.png"}},
+        BoundRunCase{"KKeepsTheHundredPagesBeforeTheBound",
+                     emptyPages(101),
+                     {"-k", "in.prn", "out.png"},
+                     3,
+                     std::string("kantero-view: in.prn: offset 302 (0x12E): page 101 starts "
+                                 "here: expected at most 100 pages per stream\n") +
+                         kBoundsHint,
+                     {{"out-1.png", 1, 1}, {"out-100.png", 1, 1}},
+                     {"out-101.png"}},
+        BoundRunCase{"LWritesEveryPage",
+                     emptyPages(101),
+                     {"-L", "in.prn", "out.png"},
+                     0,
+                     "",
+                     {{"out-101.png", 1, 1}},
+                     {}},
+        // Two pages of 20000 x 30400 dots: 1.2 billion dots, which 2.5 KB of
+        // stream would ask for a hundred times over.
+        BoundRunCase{"DotsOfAllPagesAreBounded",
+                     reset() + offsetY(30399) + offsetX(19992) + data({0xFF}) + line() + eject() +
+                         offsetY(30399) + offsetX(19992) + data({0xFF}) + line() + eject(),
+                     {"-S", "in.prn"},
+                     3,
+                     std::string("kantero-view: warning: page 1 is 20000 x 30400 dots, far larger "
+                                 "than any paper (at most 2500 x 3800)\n"
+                                 "kantero-view: in.prn: offset 48 (0x30): page 2 would bring the "
+                                 "pages to 1216000000 dots in all: expected at most 950000000 "
+                                 "dots per stream\n") +
+                         kBoundsHint,
+                     {},
+                     {}}),
+    [](const ::testing::TestParamInfo<BoundRunCase>& param) {
+      return std::string(param.param.name);
+    });
+
+TEST(KanteroView, SummaryListsEveryPageBeyondTheThousandKeptInMemory) {
+  TempFolder folder;
+  folder.write("in.prn", emptyPages(1500));
+  RunResult r = view(folder, {"-S", "-L", "in.prn"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("pages: 1500\n"), std::string::npos);
+  // Every page once, in order, and nothing said of pages not listed.
+  size_t at = 0;
+  for (int page = 1; page <= 1500; ++page) {
+    std::string line = "page " + std::to_string(page) + ": 1 x 1 dots, 0 rows, 0 dots inked";
+    at = r.out.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line;
+  }
+  EXPECT_EQ(r.out.find("not listed"), std::string::npos);
+}
+
+// Runs script with /bin/sh in folder, with the path of kantero-view as $0
+// and arguments as $1, $2, ...
+RunResult viewThroughShell(const TempFolder& folder, const std::string& script,
+                           const std::vector<std::string>& arguments, double seconds = 60) {
+  kantero::testing::RunOptions options;
+  options.workingFolder = folder.path();
+  options.timeLimitSeconds = seconds;
+  std::vector<std::string> shellArguments{"-c", script,
+                                          kantero::testing::binFolder() + "/kantero-view"};
+  shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
+  return kantero::testing::runProgram("/bin/sh", shellArguments, options);
+}
+
+// prlimit in front of kantero-view, holding it to megabytes of address
+// space. A sanitizer build needs terabytes of it for its shadow memory, so
+// there the run goes without the limit: what it shows is still the end of
+// the run, but not its memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryCanBeLimited = false;
+#else
+constexpr bool kMemoryCanBeLimited = true;
+#endif
+std::string limited(int megabytes) {
+  if (!kMemoryCanBeLimited) return "exec \"$0\" \"$@\"";
+  return "exec prlimit --as=" + std::to_string(megabytes << 20) + " -- \"$0\" \"$@\"";
+}
+
+struct EndlessInputCase {
+  const char* name;
+  std::string input;  // shell words whose output is the stream, for ever
+  std::vector<std::string> arguments;
+  std::string firstLine;  // of standard error
+};
+
+class EndlessInput : public ::testing::TestWithParam<EndlessInputCase> {};
+
+// Input that never ends, read under a limit of 64 MB: each run ends by itself
+// at the first fault or bound, with exit status 3 and no abort.
+TEST_P(EndlessInput, EndsAtTheFaultWithinTheMemoryLimit) {
+  const EndlessInputCase& c = GetParam();
+  TempFolder folder;
+  RunResult r = viewThroughShell(folder, c.input + " | " + limited(64), c.arguments, 60);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.firstLine);
+  EXPECT_FALSE(folder.exists("out.png"));
+  EXPECT_EQ(privateFolders(folder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EndlessInput,
+    ::testing::Values(
+        EndlessInputCase{"DevZero",
+                         "cat /dev/zero",
+                         {"-", "out.png"},
+                         "kantero-view: standard input: offset 0 (0x0): expected ESC (1B) to "
+                         "start a command, found 00\n"},
+        // ESC _ C, the line command, over and over.
+        EndlessInputCase{"RowsForEver",
+                         "while :; do printf '\\033_C\\033_C\\033_C\\033_C'; done",
+                         {"-", "out.png"},
+                         "kantero-view: standard input: offset 91200 (0x16440): page 1 would grow "
+                         "to 30401 dot rows: expected at most 30400 rows per page\n"},
+        EndlessInputCase{"RowsForEverWithoutBounds",
+                         "while :; do printf '\\033_C\\033_C\\033_C\\033_C'; done",
+                         {"-L", "-", "out.png"},
+                         "kantero-view: standard input: offset 196608 (0x30000): page 1 would "
+                         "grow to 65537 dot rows: expected at most 65536 rows per page\n"}),
+    [](const ::testing::TestParamInfo<EndlessInputCase>& param) {
+      return std::string(param.param.name);
+    });
+
+TEST(KanteroView, LargeFileWrongAtItsFirstByteIsRefusedThere) {
+  TempFolder folder;
+  // 3 GiB, nearly all of it a hole: the probe byte 11 in front, as a
+  // capture of the printer port might start.
+  folder.write("big.prn", bytes({0x11}));
+  ASSERT_EQ(truncate(folder.file("big.prn").c_str(), off_t{3} << 30), 0);
+  RunResult r = viewThroughShell(folder, "< big.prn " + limited(64), {"-", "out.png"}, 20);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err,
+            "kantero-view: standard input: offset 0 (0x0): expected ESC (1B) to start a command, "
+            "found 11\n");
+}
+
+TEST(KanteroView, NotEnoughMemoryIsAMessageAndStatus2) {
+  if (!kMemoryCanBeLimited) GTEST_SKIP() << "a sanitizer build cannot run under prlimit --as";
+  // With the bounds lifted, a page of 65536 rows of 400 bytes: 26 MB of
+  // rows, more than the 24 MB the run may have in all.
+  TempFolder folder;
+  Bytes row = packBitsMode() + data({0x81, 0xAA, 0x81, 0x55, 0x81, 0xAA, 0xF1, 0x55}) + line();
+  Bytes stream = reset();
+  for (int y = 0; y < 65536; ++y) stream += row;
+  folder.write("in.prn", stream + eject());
+  RunResult r = viewThroughShell(folder, limited(24), {"-L", "in.prn", "out.png"});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "kantero-view: not enough memory\n");
+  EXPECT_FALSE(folder.exists("out.png"));
+  EXPECT_EQ(privateFolders(folder), std::vector<std::string>{});
+}
+
+// A FIFO that the script keeps open for writing after it wrote what the
+// test gave: kantero-view must act on what came without waiting for an end.
+// $view is the process id of kantero-view.
+const char kKeptOpenFifo[] =
+    "mkfifo in.fifo || exit 1; \"$0\" \"$@\" < in.fifo & view=$!; "
+    "exec 3> in.fifo; cat sent.prn >&3; ";
+
+// 14 bytes: a page of 8 x 1 dots.
+const Bytes kOnePage = reset() + data({0xFF}) + line() + eject();
+
+TEST(KanteroView, FaultIsRefusedWhileTheInputStaysOpen) {
+  TempFolder folder;
+  folder.write("sent.prn", kOnePage + bytes({0x11}));
+  RunResult r = viewThroughShell(folder, std::string(kKeptOpenFifo) + "wait $view; echo status $?",
+                                 {"-", "out.png"}, 20);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.out, "status 3\n");
+  EXPECT_EQ(r.err,
+            "kantero-view: standard input: offset 14 (0xE): expected ESC (1B) to start a command, "
+            "found 11\n");
+  EXPECT_FALSE(folder.exists("out.png"));
+}
+
+TEST(KanteroView, TerminatedRunLeavesNothingBehind) {
+  TempFolder folder;
+  folder.write("sent.prn", kOnePage);
+  // Once page 1 waits in its private folder, SIGTERM.
+  RunResult r = viewThroughShell(
+      folder,
+      std::string(kKeptOpenFifo) +
+          "until ls -d .kantero-view-*/1.png >/dev/null 2>&1; do sleep 0.05; done; "
+          "kill -TERM $view; wait $view; echo status $?",
+      {"-", "out.png"}, 20);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.out, "status " + std::to_string(128 + SIGTERM) + "\n") << r.err;
+  EXPECT_FALSE(folder.exists("out.png"));
+  EXPECT_EQ(privateFolders(folder), std::vector<std::string>{});
+}
+
+TEST(KanteroView, RefusedStreamLeavesAnOlderPictureAlone) {
+  TempFolder folder;
+  folder.write("out.png", "an older picture");
+  folder.write("out-1.png", "another one");
+  folder.write("bad.prn", kBrokenSecondPage);
+  RunResult r = view(folder, {"bad.prn", "out.png"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(folder.read("out.png"), "an older picture");
+  EXPECT_EQ(folder.read("out-1.png"), "another one");
+}
+
+TEST(KanteroView, WritesThroughADeviceAndALink) {
+  TempFolder folder;
+  folder.write("in.prn", reset() + data({0xFF, 0x80}) + line() + eject());
+  ASSERT_EQ(mkdir(folder.file("tmp").c_str(), 0700), 0);
+
+  // /dev/stdout: the picture arrives on standard output, and the private
+  // folder, which cannot sit beside a device, went to TMPDIR.
+  kantero::testing::RunOptions options;
+  options.workingFolder = folder.path();
+  options.environment["TMPDIR"] = folder.file("tmp");
+  RunResult r = kantero::testing::runProgram(kantero::testing::binFolder() + "/kantero-view",
+                                             {"in.prn", "/dev/stdout"}, options);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  folder.write("from-stdout.png", r.out);
+  testing::PngPicture png = testing::readPng(folder.file("from-stdout.png"));
+  ASSERT_TRUE(png.read);
+  EXPECT_EQ(png.width, 16u);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.file("tmp")));
+
+  // A link keeps being a link; the picture lands where it points.
+  ASSERT_EQ(symlink("target.png", folder.file("link.png").c_str()), 0);
+  r = view(folder, {"in.prn", "link.png"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.file("link.png")));
+  png = testing::readPng(folder.file("target.png"));
+  ASSERT_TRUE(png.read);
+  EXPECT_EQ(png.width, 16u);
+  EXPECT_TRUE(png.black(8, 0));
 }
 
 }  // namespace

@@ -69,6 +69,19 @@ inline Collected collect(const Bytes& stream, size_t stopAfter = SIZE_MAX) {
   return result;
 }
 
+// The same through a source that hands over at most piece bytes per read,
+// read with the limits given.
+inline Collected collectInPieces(const Bytes& stream, size_t piece,
+                                 const kantero::view::ReadLimits& limits = {}) {
+  CollectingSink sink;
+  kantero::view::MemorySource source(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(),
+                                     piece);
+  Collected result;
+  result.summary = kantero::view::readStream(source, &sink, limits);
+  result.pages = std::move(sink.pages);
+  return result;
+}
+
 // The page drawn through Page::drawRow, one string per row, '#' for ink
 // and '.' for paper, width() characters each.
 inline std::vector<std::string> picture(const kantero::view::Page& page) {
@@ -84,6 +97,44 @@ inline std::vector<std::string> picture(const kantero::view::Page& page) {
     rows.push_back(text);
   }
   return rows;
+}
+
+// Everything a reading found, as text: the summary, the error, and every
+// page handed over with its rows (offset and data bytes in hex), so that two readings compare in
+// one line and a difference shows where it is.
+inline std::string describe(const Collected& got) {
+  const kantero::view::StreamSummary& s = got.summary;
+  const kantero::view::CommandCounts& c = s.commands;
+  std::string text = "pages " + std::to_string(s.pages) + ", rows " + std::to_string(s.rows) +
+                     ", inked " + std::to_string(s.inkedDots) + ", largest block " +
+                     std::to_string(s.largestDataBlock) + " at " +
+                     std::to_string(s.largestDataBlockOffset) + ", ended " +
+                     std::to_string(s.ended) + "\ncommands";
+  for (int64_t n : {c.reset, c.horizontalOffset, c.horizontalOffsetSecond, c.compressionMode,
+                    c.plainData, c.packedData, c.line, c.verticalOffset, c.pageEject}) {
+    text += " " + std::to_string(n);
+  }
+  text += "\n";
+  if (s.error) {
+    text += "error at " + std::to_string(s.error->offset) + (s.error->bound ? " (bound): " : ": ") +
+            s.error->message + "\n";
+  }
+  if (s.inputFailure) text += "input failure: " + *s.inputFailure + "\n";
+  for (const kantero::view::Page& page : got.pages) {
+    text += "page " + std::to_string(page.width()) + " x " + std::to_string(page.height()) +
+            (page.ejected() ? "" : ", unfinished") + "\n";
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int32_t y = 0; y < page.height(); ++y) {
+      const kantero::view::PageRow& row = page.row(y);
+      text += std::to_string(row.offset) + ":";
+      for (uint16_t i = 0; i < row.length; ++i) {
+        text += kHex[page.rowData(y)[i] >> 4];
+        text += kHex[page.rowData(y)[i] & 0x0F];
+      }
+      text += "\n";
+    }
+  }
+  return text;
 }
 
 }  // namespace kantero::view::testing

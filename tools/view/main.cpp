@@ -1,23 +1,33 @@
 // kantero-view: shows the pages of a printer byte stream as PNG pictures.
 //
-// The stream is read for its summary, its page count and any error before
-// anything is written, so that the file names follow from the number of
-// pages and a stream that cannot be followed writes nothing unless the user
-// asks for what was read. That reading keeps a copy of the first page: a
-// picture of one page (kantero prints one page a run) is written from it,
-// and only a stream of several pages is read once more to write them.
-#include <strings.h>
+// The stream is read as it arrives, from a file or standard input, and every
+// page is drawn as soon as its page eject ends it, so memory follows the page
+// being built and a stream that is wrong at its first byte is refused there.
+// The pictures go into a private folder first (PageFiles) and get their
+// names only at the end, when the number of pages is known and the stream
+// has been found good (or -k asks for what was read).
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "page_png.h"
+#include "byte_source.h"
+#include "page_files.h"
+#include "papers.h"
 #include "stream_reader.h"
+#include "summary.h"
+
+#ifndef KANTERO_VERSION
+#error "KANTERO_VERSION must be defined (the project version set in CMake)"
+#endif
 
 namespace kantero::view {
 namespace {
@@ -27,14 +37,6 @@ constexpr int kExitCommandLine = 1;
 constexpr int kExitFile = 2;
 constexpr int kExitStream = 3;
 
-struct Paper {
-  int32_t width;
-  int32_t height;
-};
-// kantero's seven printable areas, in dots, by paper number.
-constexpr Paper kPapers[7] = {{2400, 3100}, {2500, 2900}, {2500, 3800}, {2000, 2600},
-                              {2500, 800},  {1100, 1300}, {1600, 800}};
-
 const char kUsage[] =
     "kantero-view shows the page that kantero sends to the printer as a PNG picture\n"
     "(1 bit per pixel, one pixel per printer dot, ink black on white paper).\n"
@@ -43,7 +45,7 @@ const char kUsage[] =
     "       kantero-view -S [options] STREAM\n"
     "\n"
     "  STREAM  the printer byte stream, for example the file that KANTERO_PRINTER\n"
-    "          named, or - for standard input\n"
+    "          named, or - for standard input; it is read as it arrives\n"
     "  OUTPUT  where the picture goes. A stream of one page is written to OUTPUT\n"
     "          itself. With several pages, page N is written to OUTPUT-N.png, where\n"
     "          a trailing \".png\" of OUTPUT is dropped first: page.png gives\n"
@@ -60,7 +62,10 @@ const char kUsage[] =
     "  -S        print the summary instead of the pictures (no OUTPUT)\n"
     "  -k        when the stream cannot be followed, still write what was read:\n"
     "            the pages before the fault and the unfinished page\n"
-    "  -h        show this text\n"
+    "  -L, --no-limits\n"
+    "            lift the bounds on the size and number of pages (below)\n"
+    "  -h, --help     show this text\n"
+    "  --version      show the version of kantero-view\n"
     "\n"
     "How the stream is read: every line command ends one dot row (blank when no\n"
     "data came since the previous one); a horizontal offset places only the row\n"
@@ -69,9 +74,17 @@ const char kUsage[] =
     "a page is as wide as its widest row with its offset and ends at the page\n"
     "eject. Rows hold at most 400 bytes, pages at most 65536 rows.\n"
     "\n"
+    "Bounds: a page may be at most 20000 dots wide and 30400 rows tall (8 times\n"
+    "the largest paper each way), and a stream may hold at most 100 pages and\n"
+    "950000000 dots in all (100 pages of the largest paper); a stream beyond\n"
+    "them is refused at the command that goes beyond. -L lifts them. A page\n"
+    "more than 5000 dots wide or 7600 rows tall (twice the largest paper) is\n"
+    "shown with a warning.\n"
+    "\n"
     "exit status: 0 done; 1 bad command line; 2 a file cannot be read or\n"
-    "written; 3 the stream cannot be followed (standard error gives the byte\n"
-    "offset and what was expected there).\n";
+    "written, or not enough memory; 3 the stream cannot be followed or goes\n"
+    "beyond a bound (standard error gives the byte offset and what was expected\n"
+    "there).\n";
 
 struct Options {
   int paper = -1;
@@ -79,17 +92,9 @@ struct Options {
   bool summary = false;
   bool summaryOnly = false;
   bool keep = false;
+  bool noLimits = false;
   std::string stream;
   std::string output;
-};
-
-// What the first reading learns about each page.
-struct PageFacts {
-  int32_t width;  // of the picture, padding included
-  int32_t height;
-  int32_t rows;
-  int64_t inked;
-  bool ejected;
 };
 
 void commandLineError(const std::string& text) {
@@ -109,6 +114,9 @@ int parseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       return kExitDone;
+    } else if (arg == "--version") {
+      std::printf("kantero-view %s\n", KANTERO_VERSION);
+      return kExitDone;
     } else if (arg.size() == 3 && arg[1] == 'p' && arg[2] >= '0' && arg[2] <= '6') {
       options.paper = arg[2] - '0';
     } else if (arg == "-1") {
@@ -119,6 +127,8 @@ int parseOptions(int argc, char** argv, Options& options) {
       options.summaryOnly = true;
     } else if (arg == "-k") {
       options.keep = true;
+    } else if (arg == "-L" || arg == "--no-limits") {
+      options.noLimits = true;
     } else if (arg.rfind("-p", 0) == 0) {
       commandLineError("unknown paper '" + arg + "': expected -p0 to -p6");
       return kExitCommandLine;
@@ -142,37 +152,6 @@ int parseOptions(int argc, char** argv, Options& options) {
   return -1;
 }
 
-bool readAll(const std::string& name, std::vector<uint8_t>& bytes) {
-  std::FILE* file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
-  const char* shown = name == "-" ? "standard input" : name.c_str();
-  if (file == nullptr) {
-    std::fprintf(stderr, "kantero-view: %s: cannot open: %s\n", shown, std::strerror(errno));
-    return false;
-  }
-  // A file says how long it is, so the bytes are read in place at once; a
-  // pipe is read in pieces as it comes.
-  struct stat info;
-  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    bytes.reserve(static_cast<size_t>(info.st_size) + 1);  // + 1: room to meet the end
-  }
-  size_t got;
-  do {
-    size_t have = bytes.size();
-    size_t room = bytes.capacity() > have ? bytes.capacity() - have : size_t{1} << 16;
-    bytes.resize(have + room);
-    got = std::fread(bytes.data() + have, 1, room, file);
-    bytes.resize(have + got);
-  } while (got > 0);
-  bool failed = std::ferror(file) != 0;
-  int error = errno;
-  if (file != stdin) std::fclose(file);
-  if (failed) {
-    std::fprintf(stderr, "kantero-view: %s: cannot read: %s\n", shown, std::strerror(error));
-    return false;
-  }
-  return true;
-}
-
 // The picture size of a page: the page itself, at least 1 x 1 dot as PNG
 // needs, padded to the paper when one was chosen.
 void pictureSize(const Page& page, int paper, int32_t& width, int32_t& height) {
@@ -184,113 +163,58 @@ void pictureSize(const Page& page, int paper, int32_t& width, int32_t& height) {
   }
 }
 
-class FactSink : public PageSink {
+// Takes the pages as the reader completes them: notes their facts for the
+// summary, warns of pages larger than the paper, and writes their pictures
+// unless only the summary is wanted.
+class ViewSink : public PageSink {
  public:
-  // keepFirst: keep a copy of the first page in `first`.
-  FactSink(int paper, bool keepFirst) : paper_(paper), keepFirst_(keepFirst) {}
+  ViewSink(const Options& options, SummaryText& summary, PageFiles* files)
+      : options_(options), summary_(summary), files_(files) {}
+
   bool takePage(const Page& page) override {
+    ++number_;
     PageFacts facts{};
-    pictureSize(page, paper_, facts.width, facts.height);
+    pictureSize(page, options_.paper, facts.width, facts.height);
     facts.rows = page.height();
     facts.inked = page.inkedDots();
     facts.ejected = page.ejected();
-    pages.push_back(facts);
-    if (keepFirst_ && pages.size() == 1) first = page;
-    return true;
-  }
-  std::vector<PageFacts> pages;
-  Page first;  // empty unless keepFirst
-
- private:
-  int paper_;
-  bool keepFirst_;
-};
-
-class PngSink : public PageSink {
- public:
-  PngSink(const Options& options, size_t count) : options_(options), count_(count) {}
-  bool takePage(const Page& page) override {
-    ++number_;
-    int32_t width, height;
-    pictureSize(page, options_.paper, width, height);
-    std::string path = pathOf(number_);
+    summary_.addPage(facts);
+    // The unfinished page of a stream that cannot be followed is shown only
+    // with -k, and only then worth a warning.
+    bool shown = page.ejected() || options_.keep;
+    if (shown && (page.width() > kFarWiderThanPaper || page.height() > kFarTallerThanPaper)) {
+      std::fprintf(stderr,
+                   "kantero-view: warning: page %lld is %d x %d dots, far larger than any paper "
+                   "(at most %d x %d)\n",
+                   static_cast<long long>(number_), page.width(), page.height(), kWidestPaper,
+                   kTallestPaper);
+    }
+    if (files_ == nullptr || (options_.firstOnly && number_ > 1) || !shown) return true;
     if (options_.paper >= 0) {
       const Paper& paper = kPapers[options_.paper];
       if (page.width() > paper.width || page.height() > paper.height) {
         std::fprintf(stderr,
-                     "kantero-view: page %zu is %d x %d dots, larger than paper %d (%d x %d); "
+                     "kantero-view: page %lld is %d x %d dots, larger than paper %d (%d x %d); "
                      "the picture shows the whole page\n",
-                     number_, page.width(), page.height(), options_.paper, paper.width,
-                     paper.height);
+                     static_cast<long long>(number_), page.width(), page.height(), options_.paper,
+                     paper.width, paper.height);
       }
     }
-    std::string reason = writePagePng(page, width, height, path);
-    if (!reason.empty()) {
-      std::fprintf(stderr, "kantero-view: %s: %s\n", path.c_str(), reason.c_str());
-      failed = true;
-      return false;
-    }
-    return number_ < count_;
+    std::string failure = files_->add(page, facts.width, facts.height);
+    if (failure.empty()) return true;
+    std::fprintf(stderr, "kantero-view: %s\n", failure.c_str());
+    failed = true;
+    return false;
   }
-  bool failed = false;
+
+  bool failed = false;  // a picture could not be written; reading stopped there
 
  private:
-  std::string pathOf(size_t number) const {
-    if (count_ == 1) return options_.output;
-    std::string stem = options_.output;
-    if (stem.size() > 4 && strcasecmp(stem.c_str() + stem.size() - 4, ".png") == 0) {
-      stem.resize(stem.size() - 4);
-    }
-    return stem + "-" + std::to_string(number) + ".png";
-  }
-
   const Options& options_;
-  size_t count_;
-  size_t number_ = 0;
+  SummaryText& summary_;
+  PageFiles* files_;
+  int64_t number_ = 0;
 };
-
-std::string percent(int64_t inked, int64_t area) {
-  if (area <= 0) return "0.00%";
-  int64_t hundredths = (inked * 20000 / area + 1) / 2;
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld.%02lld%%", static_cast<long long>(hundredths / 100),
-                static_cast<long long>(hundredths % 100));
-  return text;
-}
-
-void printSummary(const std::vector<uint8_t>& bytes, const StreamSummary& summary,
-                  const std::vector<PageFacts>& pages) {
-  int64_t area = 0;
-  for (const PageFacts& page : pages) area += int64_t{page.width} * page.height;
-  const CommandCounts& c = summary.commands;
-  std::printf("stream: %zu bytes\n", bytes.size());
-  std::printf("pages: %lld\n", static_cast<long long>(summary.pages));
-  std::printf("rows: %lld\n", static_cast<long long>(summary.rows));
-  std::printf("dots inked: %lld\n", static_cast<long long>(summary.inkedDots));
-  std::printf("ink coverage: %s\n", percent(summary.inkedDots, area).c_str());
-  std::printf(
-      "commands: reset %lld, horizontal offset %lld, second offset command %lld, "
-      "compression mode %lld, plain data %lld, PackBits data %lld, line %lld, "
-      "vertical offset %lld, page eject %lld\n",
-      static_cast<long long>(c.reset), static_cast<long long>(c.horizontalOffset),
-      static_cast<long long>(c.horizontalOffsetSecond), static_cast<long long>(c.compressionMode),
-      static_cast<long long>(c.plainData), static_cast<long long>(c.packedData),
-      static_cast<long long>(c.line), static_cast<long long>(c.verticalOffset),
-      static_cast<long long>(c.pageEject));
-  if (summary.largestDataBlock > 0) {
-    std::printf("largest data block: %d bytes at offset %zu\n", summary.largestDataBlock,
-                summary.largestDataBlockOffset);
-  } else {
-    std::printf("largest data block: none\n");
-  }
-  for (size_t i = 0; i < pages.size(); ++i) {
-    const PageFacts& page = pages[i];
-    std::printf("page %zu: %d x %d dots, %d rows, %lld dots inked, %s ink coverage%s\n", i + 1,
-                page.width, page.height, page.rows, static_cast<long long>(page.inked),
-                percent(page.inked, int64_t{page.width} * page.height).c_str(),
-                page.ejected ? "" : ", unfinished");
-  }
-}
 
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
@@ -309,40 +233,69 @@ int run(int argc, char** argv) {
                  options.output.c_str());
     return kExitCommandLine;
   }
-  std::vector<uint8_t> bytes;
-  if (!readAll(options.stream, bytes)) return kExitFile;
-  const char* shown = options.stream == "-" ? "standard input" : options.stream.c_str();
+  bool standardInput = options.stream == "-";
+  const char* shown = standardInput ? "standard input" : options.stream.c_str();
+  int fd = standardInput ? 0 : open(options.stream.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "kantero-view: %s: cannot open: %s\n", shown, std::strerror(errno));
+    return kExitFile;
+  }
 
-  FactSink facts(options.paper, !options.summaryOnly);
-  StreamSummary summary = readStream(bytes.data(), bytes.size(), &facts);
+  PageFiles files(options.output);
+  SummaryText summaryText;
+  ViewSink sink(options, summaryText, options.summaryOnly ? nullptr : &files);
+  DescriptorSource source(fd);
+  StreamSummary summary =
+      readStream(source, &sink, options.noLimits ? ReadLimits{} : kDefaultLimits);
+  if (!standardInput) close(fd);
+
+  if (summary.inputFailure) {
+    std::fprintf(stderr, "kantero-view: %s: cannot read: %s\n", shown,
+                 summary.inputFailure->c_str());
+  }
   if (summary.error) {
     std::fprintf(stderr, "kantero-view: %s: offset %zu (0x%zX): %s\n", shown, summary.error->offset,
                  summary.error->offset, summary.error->message.c_str());
+    if (summary.error->bound) {
+      std::fprintf(stderr,
+                   "kantero-view: the bounds (pages of at most %d x %d dots; at most %lld "
+                   "pages and %lld dots per stream) keep a few bytes of stream from costing "
+                   "minutes and gigabytes; -L lifts them\n",
+                   kDefaultLimits.pageWidth, kDefaultLimits.pageRows,
+                   static_cast<long long>(kDefaultLimits.pages),
+                   static_cast<long long>(kDefaultLimits.streamDots));
+    }
   }
-  if (options.summary || options.summaryOnly) printSummary(bytes, summary, facts.pages);
+  if (options.summary || options.summaryOnly) summaryText.print(stdout, summary);
   std::fflush(stdout);
-  int result = summary.error ? kExitStream : kExitDone;
-  if (options.summaryOnly || (summary.error && !options.keep)) return result;
+  if (sink.failed) return kExitFile;
+  int result = summary.inputFailure ? kExitFile : summary.error ? kExitStream : kExitDone;
+  if (options.summaryOnly || (result != kExitDone && !options.keep)) return result;
 
-  // The first reading handed over the partial page too; it is written only
-  // with -k, which is the only way to get here after an error.
-  size_t count = facts.pages.size();
-  if (options.firstOnly && count > 1) count = 1;
-  if (count == 0) {
+  if (files.count() == 0) {
     std::fprintf(stderr, "kantero-view: %s: no page was read, so no picture is written\n", shown);
     return result;
   }
-  PngSink pngs(options, count);
-  if (count == 1) {
-    pngs.takePage(facts.first);
-  } else {
-    readStream(bytes.data(), bytes.size(), &pngs);
+  std::string failure = files.publish();
+  if (!failure.empty()) {
+    std::fprintf(stderr, "kantero-view: %s\n", failure.c_str());
+    return kExitFile;
   }
-  if (pngs.failed) return kExitFile;
   return result;
 }
 
 }  // namespace
 }  // namespace kantero::view
 
-int main(int argc, char** argv) { return kantero::view::run(argc, argv); }
+int main(int argc, char** argv) {
+  // Whatever escapes the run ends it with a message and exit status 2; the
+  // run's files are removed on the way out.
+  try {
+    return kantero::view::run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("kantero-view: not enough memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kantero-view: %s\n", e.what());
+  }
+  return 2;
+}

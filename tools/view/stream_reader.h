@@ -1,12 +1,12 @@
 // Reads the printer byte stream that kantero sends and rebuilds its pages.
 //
-// readStream() takes the whole stream as bytes in memory and knows nothing of
-// files or pictures, so that the preview, the tests and a fuzzer drive it the
-// same way. It follows the commands one after the other (doc/printer-stream.md
-// describes them), builds the current page row by row and hands every page to
-// a PageSink as soon as a page eject ends it. It returns a StreamSummary: the
-// counts of what it met and, for a stream it cannot follow, the byte offset
-// and what it expected there.
+// readStream() takes its bytes from a ByteSource as they arrive and knows
+// nothing of files or pictures, so that the preview, the tests and a fuzzer
+// drive it the same way. It follows the commands one after the other
+// (doc/printer-stream.md describes them), builds the current page row by row
+// and hands every page to a PageSink as soon as a page eject ends it. It
+// returns a StreamSummary: the counts of what it met and, for a stream it
+// cannot follow, the byte offset and what it expected there.
 //
 // How the stream is read:
 // - Every line command ends one dot row: the data bytes sent since the
@@ -24,21 +24,31 @@
 // - A page is as wide as its widest row, offset included (8 dots per data
 //   byte; a row with no data bytes adds no width), and as tall as its rows.
 //
-// What it refuses, each with the offset of the command or packet at fault: a
-// byte that does not start a known command, a parameter kantero never sends,
-// a command or data block cut off by the end of the stream, row data of more
-// than kMaxRowBytes bytes, a PackBits packet cut off by the end of its data
-// block, a page taller than kMaxPageRows rows, a stream that ends inside a
-// page, and a stream with no page at all. Memory follows the input: a page
-// holds its decoded rows (at most kMaxRowBytes bytes each) and a small record
-// per row, and never more than kMaxPageRows rows.
+// What it refuses, each with the offset of the command or packet at fault, as
+// soon as the byte that shows the fault has arrived: a byte that does not
+// start a known command, a parameter kantero never sends, a command or data
+// block cut off by the end of the stream, row data of more than kMaxRowBytes
+// bytes, a PackBits packet cut off by the end of its data block, a page
+// wider, taller or later than its ReadLimits allow, a stream that ends inside
+// a page, and a stream with no page at all. Reading stops at the first fault:
+// nothing behind it is read.
+//
+// Memory follows the page being built, never the length of the input: a
+// window of kReadChunk bytes (plus one PackBits packet) that the source is
+// read into, the page's decoded rows (at most kMaxRowBytes bytes each) and a
+// small record per row, for at most ReadLimits::pageRows rows. A data block
+// is taken packet by packet as it arrives, so even the largest (65535 bytes)
+// never has to be held whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "byte_source.h"
 
 namespace kantero::view {
 
@@ -46,6 +56,26 @@ namespace kantero::view {
 constexpr int32_t kMaxRowBytes = 400;
 // The most dot rows one page takes; a stream that asks for more is refused.
 constexpr int32_t kMaxPageRows = 65536;
+// The widest page the stream can describe: the largest horizontal offset
+// (65535) and a full row behind it.
+constexpr int32_t kMaxPageWidth = 65535 + 8 * kMaxRowBytes;
+// readStream() reads its source in pieces of about this many bytes (up to
+// one PackBits packet more).
+constexpr size_t kReadChunk = size_t{64} << 10;
+
+// Bounds that a caller may set below what the stream can describe, so that a
+// few bytes of stream cannot ask for pages of any size or in any number. A
+// page beyond one of them is refused at the command that goes beyond it, and
+// the error says that a bound was met (StreamError::bound). Values outside
+// the ranges given are taken as the nearest end of the range.
+struct ReadLimits {
+  int32_t pageWidth = kMaxPageWidth;                    // dots, 1..kMaxPageWidth
+  int32_t pageRows = kMaxPageRows;                      // dot rows, 1..kMaxPageRows
+  int64_t pages = std::numeric_limits<int64_t>::max();  // pages per stream, at least 1
+  // Dots of all pages together, width x height of each (its rows with data
+  // placed by their offsets, blank rows included), at least 1.
+  int64_t streamDots = std::numeric_limits<int64_t>::max();
+};
 
 // One dot row: length data bytes (the most significant bit of each the
 // leftmost dot, a set bit an ink dot), the first dot at offset dots from the
@@ -120,9 +150,12 @@ struct CommandCounts {
 // Where and why reading stopped. offset is the position in the stream of the
 // command or PackBits packet that could not be followed (the stream's length
 // when the stream ends too early); message says what was expected there.
+// bound is true when the stream itself is sound but a page goes beyond a
+// bound of the ReadLimits the caller set.
 struct StreamError {
   size_t offset = 0;
   std::string message;
+  bool bound = false;
 };
 
 struct StreamSummary {
@@ -134,15 +167,28 @@ struct StreamSummary {
   // where it starts; 0 and 0 when the stream has none.
   int32_t largestDataBlock = 0;
   size_t largestDataBlockOffset = 0;
+  // Bytes taken from the source. Reading stops at a fault, so for a stream
+  // that cannot be followed this may be less than the input holds.
+  size_t bytesRead = 0;
+  // True when the end of the input was reached.
+  bool ended = false;
   std::optional<StreamError> error;
+  // Set when the source itself failed (the reason it gave); the stream is
+  // then neither judged good nor faulty after the last byte read.
+  std::optional<std::string> inputFailure;
 };
 
-// Reads the size bytes at bytes. Every page ended by a page eject goes to
-// sink as it is completed; when reading stops inside a page (an error, or the
-// end of the stream), what was decoded of it goes to sink as a last page
+// Reads the stream from source until its end, its first fault, or a sink
+// that asks to stop. Every page ended by a page eject goes to sink as it is
+// completed; when reading stops inside a page (a fault, a failing source, or
+// the end of the stream), what was decoded of it goes to sink as a last page
 // whose ejected() is false, provided it has at least one row or row data.
 // sink may be null to read for the summary only. Never reads outside the
-// bytes given and cannot crash on any input.
+// window it owns and cannot crash on any input.
+StreamSummary readStream(ByteSource& source, PageSink* sink, const ReadLimits& limits = {});
+
+// The same over the size bytes at bytes, with no bounds but those of the
+// stream itself.
 StreamSummary readStream(const uint8_t* bytes, size_t size, PageSink* sink);
 
 }  // namespace kantero::view
