@@ -327,23 +327,32 @@ TEST(ReadPi, CommentDummyAreaAndExtensionBlockAreSkipped) {
   }
 }
 
-TEST(ReadPi, UpTo32BitsPastTheEndReadAsZero) {
+// Writers pad the stream with zero bits, some with fewer than 32 or none: a
+// stream that holds every bit the picture needs is read whatever follows it,
+// and one that lacks even one bit is cut short and refused, never finished
+// with made-up zero bits.
+TEST(ReadPi, AStreamIsReadWithoutPaddingButNotWithoutItsLastBits) {
   // An all-zero stream of a 2-pixel-wide picture takes 9 bits for the first
   // pair, then 8 bits per literal pair, 1 continuation bit and 3 bits per
   // copied pair: 4 rows need 29 bits, 5 rows 33, 6 rows 41. A first byte
   // 0xC0 makes the first colour code one bit shorter: 6 rows need 40, and the
   // last pair, a literal one, is followed by no continuation bit.
+  const std::string zeros4(4, '\0'), zeros5(5, '\0');
   struct Case {
     int height;
     std::string data;
     bool accepted;
   };
-  const Case cases[] = {{4, "", true},
-                        {5, "", false},
-                        {5, std::string(1, '\0'), true},
-                        {6, std::string(1, '\0'), false},
-                        {6, "\xC0", true},
-                        {7, "\xC0", false}};
+  const Case cases[] = {
+      {4, zeros4, true},                          // 3 bits of padding
+      {4, std::string(3, '\0'), false},           // 5 bits short
+      {5, zeros5, true},                          // 7 bits of padding
+      {5, zeros4, false},                         // 1 bit short
+      {6, "\xC0" + zeros4, true},                 // no padding at all
+      {6, "\xC0" + std::string(3, '\0'), false},  // 8 bits short
+      {6, zeros5, false},                         // 1 bit short
+      {7, "\xC0" + zeros4 + std::string(8, '\0'), true},
+  };
   for (const Case& c : cases) {
     PiParts p;
     p.width = 2;
@@ -355,14 +364,12 @@ TEST(ReadPi, UpTo32BitsPastTheEndReadAsZero) {
     SCOPED_TRACE(::testing::Message() << c.height << " rows, " << c.data.size() << " bytes");
     if (c.accepted) {
       EXPECT_NO_THROW(readPi(folder.file("picture.pi").c_str(), sink));
+      EXPECT_EQ(sink.ends, 1);
     } else {
-      try {
-        readPi(folder.file("picture.pi").c_str(), sink);
-        ADD_FAILURE() << "accepted";
-      } catch (const ConvertError& e) {
-        EXPECT_NE(std::string(e.what()).find("ends inside the Pi picture data"), std::string::npos)
-            << e.what();
-      }
+      const std::string reason =
+          testing::refusalReason([&] { readPi(folder.file("picture.pi").c_str(), sink); });
+      EXPECT_NE(reason.find("ends inside the Pi picture data"), std::string::npos) << reason;
+      EXPECT_EQ(sink.begins, 0) << "refused before any row";
     }
   }
 }
