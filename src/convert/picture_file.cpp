@@ -79,6 +79,18 @@ bool FileStream::refill() {
   return have_ > 0;
 }
 
+size_t FileStream::read(uint8_t* into, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    if (at_ == have_ && !refill()) break;
+    const size_t part = std::min(length - done, have_ - at_);
+    std::memcpy(into + done, buffer_.get() + at_, part);
+    at_ += part;
+    done += part;
+  }
+  return done;
+}
+
 void FileStream::seek(uint64_t offset) {
   // Within the buffer: no new read.
   if (offset >= bufferStart_ && offset <= bufferStart_ + have_) {

@@ -61,6 +61,10 @@ class FileStream {
     return buffer_[at_++];
   }
 
+  // Reads up to length bytes into `into` and returns how many it read:
+  // fewer than length only where the file ends.
+  size_t read(uint8_t* into, size_t length);
+
   // The offset of the byte next() gives next.
   uint64_t position() const { return bufferStart_ + at_; }
 

@@ -4,8 +4,9 @@
 // uncovered, and its transparent pixels (from the graphics control extension
 // just before it), are white, since paper is white. The image's pixels are
 // decoded into one buffer of the visible part (an interlaced image arrives in
-// four passes, so rows come out only when all are in); later images, the
-// trailer and anything after them are not read.
+// four passes, so rows come out only when all are in). The rest of the file
+// is then read up to its trailer without decoding, to say how many frames
+// an animation leaves out.
 //
 // The result is a palette picture whose palette reaches white: the
 // transparent index is made white and also fills the uncovered area; without
@@ -14,71 +15,133 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "convert/picture_file.h"
 #include "convert/raster.h"
 
 namespace kantero::convert {
 namespace {
 
-int readFromFile(GifFileType* gif, GifByteType* bytes, int length) {
-  return int(std::fread(bytes, 1, size_t(length), static_cast<std::FILE*>(gif->UserData)));
+// Which part of the file giflib was reading when it failed, for the reason
+// given.
+enum class GifPart : uint8_t { kScreen, kImageDescriptor, kPictureData };
+
+// What giflib reads through: the file, and what the last reads met, since
+// giflib gives the same error for a file that ends and for a code size it
+// does not take.
+struct GifSource {
+  explicit GifSource(const PictureFile& file) : stream(file, 0) {}
+
+  FileStream stream;
+  uint64_t bytesRead = 0;
+  bool endMet = false;    // a read came back short: the file ends there
+  size_t lastLength = 0;  // bytes the last read asked for
+  int lastByte = -1;      // the last byte read
+};
+
+int readFromSource(GifFileType* gif, GifByteType* bytes, int length) {
+  auto* source = static_cast<GifSource*>(gif->UserData);
+  const size_t wanted = length > 0 ? static_cast<size_t>(length) : 0;
+  const size_t got = source->stream.read(bytes, wanted);
+  source->bytesRead += got;
+  source->lastLength = wanted;
+  if (got < wanted) source->endMet = true;
+  if (got > 0) source->lastByte = bytes[got - 1];
+  return static_cast<int>(got);
 }
 
-std::string reasonFor(int code) {
-  switch (code) {
-    case D_GIF_ERR_READ_FAILED:
-    case D_GIF_ERR_EOF_TOO_SOON: return "file ends inside the picture data";
-    case D_GIF_ERR_NOT_GIF_FILE: return "not a GIF file";
-    case D_GIF_ERR_NO_SCRN_DSCR: return "GIF screen descriptor is missing or cut short";
-    case D_GIF_ERR_NO_IMAG_DSCR: return "GIF image descriptor is missing or cut short";
-    case D_GIF_ERR_WRONG_RECORD: return "GIF file holds a record of unknown type";
-    case D_GIF_ERR_IMAGE_DEFECT: return "GIF picture data is corrupt";
-    case D_GIF_ERR_NOT_ENOUGH_MEM: return "out of memory";
-    default: {
-      const char* text = GifErrorString(code);
-      return text != nullptr ? text : "cannot read the GIF file";
-    }
-  }
-}
+constexpr uint64_t kSignatureBytes = 6;
+constexpr uint64_t kImageDescriptorBytes = 9;  // after its separator
+constexpr int kMaxCodeSize = 8;
 
-// Owns the file and giflib's handle.
+// Owns the file and giflib's handle, and turns giflib's errors into reasons.
 class GifFile {
  public:
-  explicit GifFile(const char* path) {
-    file_ = std::fopen(path, "rb");
-    if (file_ == nullptr) {
-      throw ConvertError(std::string("cannot open the file: ") + std::strerror(errno));
-    }
+  explicit GifFile(const char* path) : file_(path), source_(file_) {
     int error = 0;
-    gif_ = DGifOpen(file_, readFromFile, &error);
-    if (gif_ == nullptr) {
-      std::fclose(file_);  // the destructor does not run for a failed constructor
-      throw ConvertError(reasonFor(error));
-    }
+    gif_ = DGifOpen(&source_, readFromSource, &error);
+    if (gif_ == nullptr) throw ConvertError(reasonFor(error, GifPart::kScreen));
   }
   ~GifFile() {
     if (gif_ != nullptr) DGifCloseFile(gif_, nullptr);
-    if (file_ != nullptr) std::fclose(file_);
   }
   GifFile(const GifFile&) = delete;
   GifFile& operator=(const GifFile&) = delete;
 
   GifFileType* operator->() const { return gif_; }
   GifFileType* get() const { return gif_; }
-  // Throws giflib's reason unless result is GIF_OK.
-  void check(int result) const {
-    if (result != GIF_OK) throw ConvertError(reasonFor(gif_->Error));
+
+  // Throws the reason for giflib's error unless result is GIF_OK.
+  void check(int result, GifPart part) const {
+    if (result != GIF_OK) throw ConvertError(reasonFor(gif_->Error, part));
   }
 
+  // Bytes read so far.
+  uint64_t position() const { return source_.bytesRead; }
+
+  // Notes that an image descriptor begins here (after its separator).
+  void startImageDescriptor() { descriptorStart_ = source_.bytesRead; }
+
  private:
-  std::FILE* file_ = nullptr;
+  // The reason for an error giflib met while reading part.
+  std::string reasonFor(int code, GifPart part) const {
+    if (code == D_GIF_ERR_NOT_ENOUGH_MEM) return "not enough memory to read the GIF file";
+    if (code == D_GIF_ERR_NOT_GIF_FILE || source_.bytesRead < kSignatureBytes) {
+      return "not a GIF file";
+    }
+    if (source_.endMet) {
+      if (part == GifPart::kScreen) return "file ends inside the GIF screen descriptor";
+      if (part == GifPart::kImageDescriptor &&
+          source_.bytesRead < descriptorStart_ + kImageDescriptorBytes) {
+        return "file ends inside the GIF image descriptor";
+      }
+      return "file ends inside the picture data";
+    }
+    // The last byte giflib reads for an image descriptor is the LZW code
+    // size, which it refuses above 8 bits as if the read had failed.
+    if (part == GifPart::kImageDescriptor && code == D_GIF_ERR_READ_FAILED &&
+        source_.lastLength == 1 && source_.lastByte > kMaxCodeSize) {
+      return "GIF image has an invalid LZW code size of " + std::to_string(source_.lastByte) +
+             " bits (at most 8)";
+    }
+    switch (code) {
+      case D_GIF_ERR_READ_FAILED:
+      case D_GIF_ERR_EOF_TOO_SOON: return "file ends inside the picture data";
+      case D_GIF_ERR_NO_SCRN_DSCR: return "GIF screen descriptor is missing or cut short";
+      case D_GIF_ERR_NO_IMAG_DSCR: return "GIF image descriptor is missing or cut short";
+      case D_GIF_ERR_WRONG_RECORD: return "GIF file holds a record of unknown type";
+      case D_GIF_ERR_IMAGE_DEFECT: return "GIF picture data is corrupt";
+      default: {
+        const char* text = GifErrorString(code);
+        return text != nullptr ? text : "cannot read the GIF file";
+      }
+    }
+  }
+
+  PictureFile file_;
+  GifSource source_;
   GifFileType* gif_ = nullptr;
+  uint64_t descriptorStart_ = 0;
 };
+
+// Reads one extension record whole, and returns the transparent index it
+// sets when it is a graphics control extension (else keeps transparent).
+int readExtension(GifFile& gif, GifPart part, int transparent) {
+  int code = 0;
+  GifByteType* block = nullptr;
+  gif.check(DGifGetExtension(gif.get(), &code, &block), part);
+  if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
+    GraphicsControlBlock control;
+    if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
+      transparent = control.TransparentColor;
+    }
+  }
+  while (block != nullptr) gif.check(DGifGetExtensionNext(gif.get(), &block), part);
+  return transparent;
+}
 
 // Reads records up to the first image descriptor and returns the transparent
 // index of the graphics control extension before it (-1 when there is none).
@@ -86,26 +149,64 @@ int findFirstImage(GifFile& gif) {
   int transparent = -1;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
-    gif.check(DGifGetRecordType(gif.get(), &type));
+    gif.check(DGifGetRecordType(gif.get(), &type), GifPart::kScreen);
     switch (type) {
-      case IMAGE_DESC_RECORD_TYPE: gif.check(DGifGetImageDesc(gif.get())); return transparent;
-      case EXTENSION_RECORD_TYPE: {
-        int code = 0;
-        GifByteType* block = nullptr;
-        gif.check(DGifGetExtension(gif.get(), &code, &block));
-        if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
-          GraphicsControlBlock control;
-          if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
-            transparent = control.TransparentColor;
-          }
-        }
-        while (block != nullptr) gif.check(DGifGetExtensionNext(gif.get(), &block));
+      case IMAGE_DESC_RECORD_TYPE:
+        gif.startImageDescriptor();
+        gif.check(DGifGetImageDesc(gif.get()), GifPart::kImageDescriptor);
+        return transparent;
+      case EXTENSION_RECORD_TYPE:
+        transparent = readExtension(gif, GifPart::kScreen, transparent);
         break;
-      }
       case TERMINATE_RECORD_TYPE: throw ConvertError("GIF file holds no image");
       default: throw ConvertError("GIF file holds a record of unknown type");
     }
   }
+}
+
+// After the first image: goes through the rest of the file up to its
+// trailer, skipping the images' data undecoded, and says in one warning how
+// many frames were left out. Damage there costs nothing of the first image,
+// so it ends the count with a warning instead of a refusal.
+void warnOfLaterFrames(GifFile& gif) {
+  int later = 0;
+  std::string after;  // what ends the count, when it is not the trailer
+  try {
+    for (bool trailer = false; !trailer;) {
+      GifRecordType type = UNDEFINED_RECORD_TYPE;
+      const uint64_t recordStart = gif.position();
+      if (DGifGetRecordType(gif.get(), &type) != GIF_OK && gif.position() == recordStart) {
+        after = "the file ends without its trailer";
+        break;
+      }
+      switch (type) {
+        case IMAGE_DESC_RECORD_TYPE: {
+          gif.startImageDescriptor();
+          gif.check(DGifGetImageDesc(gif.get()), GifPart::kImageDescriptor);
+          int codeSize = 0;
+          GifByteType* block = nullptr;
+          gif.check(DGifGetCode(gif.get(), &codeSize, &block), GifPart::kPictureData);
+          while (block != nullptr) {
+            gif.check(DGifGetCodeNext(gif.get(), &block), GifPart::kPictureData);
+          }
+          ++later;
+          break;
+        }
+        case EXTENSION_RECORD_TYPE: readExtension(gif, GifPart::kPictureData, -1); break;
+        case TERMINATE_RECORD_TYPE: trailer = true; break;
+        default: throw ConvertError("GIF file holds a record of unknown type");
+      }
+    }
+  } catch (const ConvertError& error) {
+    after = std::string("the file is damaged (") + error.what() + ")";
+  }
+  if (later == 0 && after.empty()) return;
+  std::string text = later == 0 ? "the first frame of the GIF file is converted"
+                                : "GIF file holds " + std::to_string(later + 1) +
+                                      " frames; the first is converted, " + std::to_string(later) +
+                                      " left out";
+  if (!after.empty()) text += (later == 0 ? "; after it " : "; after them ") + after;
+  warn(text.c_str());
 }
 
 // Where each stored row of an image of the given height lands: four passes
@@ -188,12 +289,14 @@ void readGif(const char* path, RasterSink& sink) {
   std::vector<uint8_t> visible(size_t(visibleWidth) * size_t(visibleHeight));
   std::vector<GifPixelType> line(size_t(image.Width));
   for (int y : rowOrder(image.Height, image.Interlace)) {
-    gif.check(DGifGetLine(gif.get(), line.data(), image.Width));
+    gif.check(DGifGetLine(gif.get(), line.data(), image.Width), GifPart::kPictureData);
     const int screenY = image.Top + y;
     if (screenY >= bottom || visibleWidth == 0) continue;
     std::memcpy(visible.data() + size_t(screenY - top) * size_t(visibleWidth), line.data(),
                 size_t(visibleWidth));
   }
+
+  warnOfLaterFrames(gif);
 
   const bool covered = left == 0 && top == 0 && right == screenWidth && bottom == screenHeight;
   const int white = whiteIndex(info, colourCount, transparent, covered, visible);
