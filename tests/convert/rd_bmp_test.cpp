@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -829,13 +828,6 @@ TEST_F(BmpReader, IndicesBeyondThePaletteAreRefused) {
   EXPECT_EQ(read(makeBmp(f), sink), "");
 }
 
-TEST_F(BmpReader, MissingFileAndFolderAreRefused) {
-  Recorder sink;
-  EXPECT_THROW(readBmp(folder_.file("absent.bmp").c_str(), sink), ConvertError);
-  EXPECT_THROW(readBmp(folder_.path().c_str(), sink), ConvertError);
-  EXPECT_EQ(sink.begins, 0);
-}
-
 // Every shorter prefix of a file lacks something the picture needs.
 TEST_F(BmpReader, EveryCutOfAFileIsRefused) {
   const std::string files[] = {
@@ -862,42 +854,6 @@ TEST_F(BmpReader, EveryCutOfAFileIsRefused) {
       EXPECT_NE(read(file.substr(0, length), sink), "");
     }
   }
-}
-
-// Random damage to valid files ends in a picture or a refusal, never in a
-// crash or a read outside the file (run under the sanitizers to see).
-TEST_F(BmpReader, RandomDamageIsReadOrRefused) {
-  std::vector<std::string> seeds = {
-      with([](BmpFields&) {}),
-      with([](BmpFields& f) { f.bits = 1, f.width = 13, f.pixels = std::string(8, '\x55'); }),
-      with([](BmpFields& f) { f.infoSize = 12; }),
-      masked(16, {0xF800, 0x07E0, 0x001F}),
-      with([](BmpFields& f) {
-        f.bits = 32, f.compression = 3, f.infoSize = 124, f.palette.clear();
-        f.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
-        f.pixels = packRows(32, {{1, 2, 3, 4}, {5, 6, 7, 8}});
-      }),
-      rle(8, 3, {3, 1, 1, 2, 0, 0, 0, 4, 1, 2, 3, 0, 0, 0, 0, 2, 1, 0, 2, 3, 0, 1}),
-      rle(4, 2, {4, 0x12, 0, 0, 0, 3, 0x12, 0x30, 0, 1}),
-  };
-  std::mt19937 random(20240601);
-  int pictures = 0, refusals = 0;
-  for (int round = 0; round < 3000; ++round) {
-    std::string file = seeds[round % seeds.size()];
-    int changes = 1 + static_cast<int>(random() % 4);
-    for (int i = 0; i < changes; ++i) {
-      size_t at = random() % file.size();
-      // Mostly small values and field-sized extremes, which reach the checks.
-      static const uint8_t kBytes[] = {0, 1, 2, 3, 4, 0x7F, 0x80, 0xFF};
-      file[at] = static_cast<char>(random() % 2 ? kBytes[random() % 8] : random() % 256);
-    }
-    if (random() % 8 == 0) file.resize(random() % file.size());
-    Recorder sink;
-    std::string result = read(file, sink);
-    (result.empty() ? pictures : refusals)++;
-  }
-  EXPECT_GT(pictures, 0);
-  EXPECT_GT(refusals, 0);
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
 // The Pi reader: pictures whose bit streams are written out here bit by bit,
-// the sample pictures damaged in many ways, and the refusals a damaged file
-// must meet.
-#include <algorithm>
+// and the refusals a damaged file must meet. (Missing files, cut and damaged
+// samples: the suite over all readers, reader_contract_test.cpp.)
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "convert/raster.h"
 #include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
-#include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace kantero::convert {
@@ -461,54 +458,6 @@ TEST(ReadPi, LongestAllowedCopyLengthIsCutAtThePictureEnd) {
   p.data = bitBytes("10 10 00 " + std::string(24, '1') + "0" + std::string(24, '1')) +
            std::string(4, '\0');
   EXPECT_EQ(decode(buildPi(p)).pixels(), std::vector<uint8_t>(8, 0));
-}
-
-TEST(ReadPi, MissingFileIsRefused) {
-  TempFolder folder;
-  CollectSink sink;
-  EXPECT_THROW(readPi(folder.file("none.pi").c_str(), sink), ConvertError);
-  EXPECT_THROW(readPi(folder.path().c_str(), sink), ConvertError);
-}
-
-// Every sample cut short and with bytes changed at random: each file either
-// decodes completely or is refused; never a crash, never a sink misused
-// (run under the sanitizers this also shows no read outside a buffer).
-TEST(ReadPi, DamagedSamplesDecodeOrAreRefused) {
-  const char* samples[] = {"synth_xv_16c_101x37.pi", "synth_xv_16c_101x37_nopalette.pi",
-                           "synth_xv_16c_640x200_aspect2to1_ext.pi", "synth_xv_256c_320x200.pi"};
-  std::mt19937 rng(20240611);
-  TempFolder folder;
-  const std::string path = folder.file("damaged.pi");
-  int refused = 0, decoded = 0;
-  for (const char* name : samples) {
-    const std::string good = testing::readFile(testing::samplesFolder() + "/pi/" + name);
-    for (int trial = 0; trial < 120; ++trial) {
-      std::string bytes = good;
-      if (trial < 40) {
-        bytes.resize(bytes.size() * trial / 40);
-      } else {
-        const int changes = 1 + static_cast<int>(rng() % 8);
-        for (int i = 0; i < changes; ++i) {
-          // Mostly the header and palette, where a byte changes the most.
-          size_t at = rng() % (i % 2 == 0 ? std::min<size_t>(bytes.size(), 800) : bytes.size());
-          bytes[at] = static_cast<char>(rng());
-        }
-      }
-      testing::writeFile(path, bytes);
-      CollectSink sink;
-      ::testing::internal::CaptureStderr();  // aspect warnings
-      try {
-        readPi(path.c_str(), sink);
-        ++decoded;
-        EXPECT_EQ(sink.ends, 1);
-      } catch (const ConvertError&) {
-        ++refused;
-      }
-      ::testing::internal::GetCapturedStderr();
-    }
-  }
-  EXPECT_GT(refused, 0);
-  EXPECT_GT(decoded, 0);
 }
 
 }  // namespace
