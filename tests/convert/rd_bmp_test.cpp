@@ -3,6 +3,7 @@
 // damaged files that must be refused without a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -659,6 +660,76 @@ TEST_F(BmpReader, UndefinedRlePixelsTakeAWhiteEntry) {
   Recorder sink;
   ASSERT_EQ(read(makeBmp(f), sink), "");
   EXPECT_EQ(sink.info.palette[12] | sink.info.palette[13] | sink.info.palette[14], 0);
+}
+
+// RLE data builder: codes appended in stored order, bottom row first.
+struct RleCodes {
+  std::string bytes;
+  RleCodes& run(int64_t count, uint8_t index) {
+    for (; count > 0; count -= 255) {
+      bytes += static_cast<char>(std::min<int64_t>(count, 255));
+      bytes += static_cast<char>(index);
+    }
+    return *this;
+  }
+  RleCodes& literal(const std::string& indices) {
+    bytes += std::string(1, '\0') + static_cast<char>(indices.size()) + indices;
+    if (indices.size() % 2 != 0) bytes += '\0';
+    return *this;
+  }
+  RleCodes& delta(uint8_t dx, uint8_t dy) {
+    bytes += std::string("\0\2", 2) + static_cast<char>(dx) + static_cast<char>(dy);
+    return *this;
+  }
+  RleCodes& endOfLine() {
+    bytes += std::string("\0\0", 2);
+    return *this;
+  }
+  RleCodes& endOfBitmap() {
+    bytes += std::string("\0\1", 2);
+    return *this;
+  }
+};
+
+// A picture too large to decode at once is decoded a band of rows at a time
+// (rows of 262144 pixels: four to a band); runs, deltas and line ends that
+// cross from band to band, and bands that no code reaches, come out as
+// decoding the whole would give them.
+TEST_F(BmpReader, RleDataIsDecodedBandByBand) {
+  const int32_t width = 262144, height = 11;
+  const char undefined = 4;  // the spare entry made white
+  // Stored rows, bottom first, as they must come out.
+  std::vector<std::string> stored(height, std::string(width, undefined));
+  RleCodes codes;
+  codes.run(300, 1).delta(10, 5);  // row 0, then on to row 5 in the next band
+  stored[0].replace(0, 300, 300, '\1');
+  codes.literal(std::string("\2\3\1\2", 4)).endOfLine();  // row 5 from x = 310
+  stored[5].replace(310, 4, std::string("\2\3\1\2", 4));
+  codes.endOfLine();                // row 6 stays undefined
+  codes.run(width, 3).endOfLine();  // row 7, the band's last
+  stored[7].assign(width, '\3');
+  codes.delta(5, 2).run(7, 2);  // from row 8 on to row 10, the top
+  stored[10].replace(5, 7, 7, '\2');
+
+  BmpFields f;
+  f.compression = 1;
+  f.width = width;
+  f.height = height;
+  f.palette = kFourColours;
+  f.pixels = RleCodes(codes).endOfBitmap().bytes;
+  Recorder sink;
+  ASSERT_EQ(read(makeBmp(f), sink), "");
+  ASSERT_EQ(sink.rows.size(), static_cast<size_t>(height));
+  for (int32_t y = 0; y < height; ++y) {
+    EXPECT_TRUE(sink.rows[y] == stored[height - 1 - y]) << "row " << y << " from the top";
+  }
+  EXPECT_EQ(sink.colours()[height - 1][width - 1], 0xFFFFFFu) << "undefined pixels are white";
+
+  // Damage in the last band is found before the first row is handed on.
+  f.pixels = RleCodes(codes).run(width, 1).bytes;  // past the end of the top row
+  Recorder refused;
+  EXPECT_EQ(read(makeBmp(f), refused), "refused: RLE data runs past the end of a row");
+  EXPECT_EQ(refused.begins, 0);
 }
 
 // --- Damaged and unreadable files -------------------------------------------

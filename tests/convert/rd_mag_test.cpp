@@ -314,6 +314,10 @@ TEST(ReadMag, HeaderAndStreamsAreFoundWhereverTheyLie) {
       {"long comment with Shift-JIS text", "ABP",
        std::string(700, 'x') + "\x83\x65\x83\x58\x83\x67", ""},
       {"bytes between 0x1A and the header marker", "ABP", "", "\x01\x02\x03"},
+      // The 0x1A is looked for in the first MiB after the signature; the
+      // machine and user names take 22 bytes of it.
+      {"comment ending at the last byte looked through", "ABP", std::string((1 << 20) - 23, 'x'),
+       ""},
   };
   for (const Case& c : cases) {
     MagParts m = exampleParts();
@@ -366,6 +370,9 @@ std::vector<Damage> damagedFiles() {
       {"GIF signature", "GIF89a" + good.substr(6), "not a MAG file"},
       {"older MAKI01 format", "MAKI01A " + good.substr(8), "MAKI01"},
       {"no 0x1A after the text", good.substr(0, 0x1E), "0x1A"},
+      {"text part longer than a MiB",
+       with([](MagParts& m) { m.comment = std::string((1 << 20) - 22, 'x'); }),
+       "no 0x1A ends the comment within its first 1048576 bytes"},
       {"file ends at the 0x1A", good.substr(0, 0x1F), "header"},
       {"no header marker near the 0x1A",
        std::string("MAKI02  TEST\x1A") + std::string(300, '\x01') + good.substr(h), "marker"},

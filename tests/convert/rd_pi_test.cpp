@@ -314,6 +314,9 @@ TEST(ReadPi, CommentDummyAreaAndExtensionBlockAreSkipped) {
       {"long Shift-JIS comment", std::string(500, 'c') + "\x83\x65\x83\x58", "", ""},
       {"dummy bytes after the 0x1A", "ex", "\x01\xFF\x1A", ""},
       {"extension block holding zeros and 0x1A", "ex", "", std::string("\0\x1A\0\0\x05", 5)},
+      // The 0x1A and the 0x00 are each looked for within a MiB.
+      {"comment and dummy area of almost a MiB each", std::string((1 << 20) - 1, 'c'),
+       std::string((1 << 20) - 1, 'd'), ""},
   };
   for (const Case& c : cases) {
     PiParts p = exampleParts();
@@ -393,6 +396,10 @@ std::vector<Damage> damagedFiles() {
       {"GIF signature", "GIF89a" + good.substr(6), "not a Pi file"},
       {"no 0x1A after the comment", "Pi comment without an end", "0x1A"},
       {"no 0x00 after the 0x1A", "Pi comment\x1A\x01\x02", "0x00"},
+      {"comment longer than a MiB", with([](PiParts& q) { q.comment.assign(1 << 20, 'c'); }),
+       "no 0x1A ends the comment within its first 1048576 bytes"},
+      {"dummy area longer than a MiB", with([](PiParts& q) { q.dummy.assign(1 << 20, 'd'); }),
+       "the area after the comment is not ended by 0x00"},
       {"file ends inside the fixed header", good.substr(0, p + 9), "header"},
       {"extension block runs past the end",
        with([](PiParts& q) { q.extension.assign(10, 'e'); }).substr(0, p + 10 + 8), "header"},
