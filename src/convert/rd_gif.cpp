@@ -79,8 +79,9 @@ class GifFile {
     if (result != GIF_OK) throw ConvertError(reasonFor(gif_->Error, part));
   }
 
-  // Bytes read so far.
-  uint64_t position() const { return source_.bytesRead; }
+  // The file from where giflib stopped reading: after the last image data
+  // it decoded, whose blocks it reads to their end.
+  FileStream& rest() { return source_.stream; }
 
   // Notes that an image descriptor begins here (after its separator).
   void startImageDescriptor() { descriptorStart_ = source_.bytesRead; }
@@ -164,48 +165,97 @@ int findFirstImage(GifFile& gif) {
   }
 }
 
-// After the first image: goes through the rest of the file up to its
-// trailer, skipping the images' data undecoded, and says in one warning how
-// many frames were left out. Damage there costs nothing of the first image,
-// so it ends the count with a warning instead of a refusal.
-void warnOfLaterFrames(GifFile& gif) {
-  int later = 0;
-  std::string after;  // what ends the count, when it is not the trailer
-  try {
-    for (bool trailer = false; !trailer;) {
-      GifRecordType type = UNDEFINED_RECORD_TYPE;
-      const uint64_t recordStart = gif.position();
-      if (DGifGetRecordType(gif.get(), &type) != GIF_OK && gif.position() == recordStart) {
-        after = "the file ends without its trailer";
-        break;
+// The blocks of a GIF file after its first image, walked without giflib,
+// which would keep a record of every image it meets and copy the list of
+// them for each new one: a few megabytes of tiny frames would cost minutes.
+// The walk only skips: a record byte, then an extension (label and
+// sub-blocks) or an image (descriptor, local colour table, LZW code size and
+// sub-blocks), up to the trailer.
+class LaterFrames {
+ public:
+  explicit LaterFrames(FileStream& in) : in_(in) {}
+
+  // Walks to the trailer; count() then holds the images met, and after()
+  // says what ended the walk when it was not the trailer.
+  void walk() {
+    for (;;) {
+      const int record = in_.next();
+      if (record < 0) {
+        after_ = "the file ends without its trailer";
+        return;
       }
-      switch (type) {
-        case IMAGE_DESC_RECORD_TYPE: {
-          gif.startImageDescriptor();
-          gif.check(DGifGetImageDesc(gif.get()), GifPart::kImageDescriptor);
-          int codeSize = 0;
-          GifByteType* block = nullptr;
-          gif.check(DGifGetCode(gif.get(), &codeSize, &block), GifPart::kPictureData);
-          while (block != nullptr) {
-            gif.check(DGifGetCodeNext(gif.get(), &block), GifPart::kPictureData);
-          }
-          ++later;
-          break;
+      if (record == kTrailer) return;
+      if (record == kExtension) {
+        if (!skip(1) || !skipSubBlocks()) return damaged("file ends inside an extension");
+      } else if (record == kImage) {
+        uint8_t descriptor[kImageDescriptorBytes];
+        if (in_.read(descriptor, sizeof descriptor) != sizeof descriptor) {
+          return damaged("file ends inside the GIF image descriptor");
         }
-        case EXTENSION_RECORD_TYPE: readExtension(gif, GifPart::kPictureData, -1); break;
-        case TERMINATE_RECORD_TYPE: trailer = true; break;
-        default: throw ConvertError("GIF file holds a record of unknown type");
+        const uint8_t flags = descriptor[8];
+        const size_t table = (flags & 0x80) != 0 ? 3u << ((flags & 0x07) + 1) : 0;
+        const int codeSize = skip(table) ? in_.next() : -1;
+        if (codeSize < 0 || !skipSubBlocks()) return damaged("file ends inside the picture data");
+        if (codeSize > kMaxCodeSize) {
+          return damaged("GIF image has an invalid LZW code size of " + std::to_string(codeSize) +
+                         " bits (at most 8)");
+        }
+        ++count_;
+      } else {
+        return damaged("GIF file holds a record of unknown type");
       }
     }
-  } catch (const ConvertError& error) {
-    after = std::string("the file is damaged (") + error.what() + ")";
   }
-  if (later == 0 && after.empty()) return;
+
+  int count() const { return count_; }
+  const std::string& after() const { return after_; }
+
+ private:
+  static constexpr int kTrailer = 0x3B;
+  static constexpr int kExtension = 0x21;
+  static constexpr int kImage = 0x2C;
+
+  void damaged(const std::string& reason) { after_ = "the file is damaged (" + reason + ")"; }
+
+  bool skip(size_t bytes) {
+    uint8_t scratch[256];
+    while (bytes > 0) {
+      const size_t part = std::min(bytes, sizeof scratch);
+      if (in_.read(scratch, part) != part) return false;
+      bytes -= part;
+    }
+    return true;
+  }
+
+  // Sub-blocks: a length byte and that many bytes, up to a length of 0.
+  bool skipSubBlocks() {
+    for (;;) {
+      const int length = in_.next();
+      if (length < 0) return false;
+      if (length == 0) return true;
+      if (!skip(static_cast<size_t>(length))) return false;
+    }
+  }
+
+  FileStream& in_;
+  int count_ = 0;
+  std::string after_;
+};
+
+// After the first image: says in one warning how many frames the file holds
+// beside it, and what ended the file if not its trailer. Damage there costs
+// nothing of the first image, so it is a warning, not a refusal.
+void warnOfLaterFrames(GifFile& gif) {
+  LaterFrames frames(gif.rest());
+  frames.walk();
+  const int later = frames.count();
+  if (later == 0 && frames.after().empty()) return;
   std::string text = later == 0 ? "the first frame of the GIF file is converted"
                                 : "GIF file holds " + std::to_string(later + 1) +
                                       " frames; the first is converted, " + std::to_string(later) +
                                       " left out";
-  if (!after.empty()) text += (later == 0 ? "; after it " : "; after them ") + after;
+  if (!frames.after().empty())
+    text += (later == 0 ? "; after it " : "; after them ") + frames.after();
   warn(text.c_str());
 }
 
