@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,10 @@
 #include "support/temp_folder.h"
 
 namespace kantero::testing {
+
+// Names the converter in test messages.
+void PrintTo(const ConverterName& converter, std::ostream* os) { *os << converter.program; }
+
 namespace {
 
 using convert::ConvertError;
