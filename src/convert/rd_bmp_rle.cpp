@@ -17,7 +17,6 @@
 // there.
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "convert/rd_bmp_parts.h"
@@ -166,8 +165,8 @@ BmpRleDecoder::BmpRleDecoder(const PictureFile& file, const BmpLayout& layout)
 }
 
 bool BmpRleDecoder::scan() {
-  auto run = std::make_unique<RleRun>(file_, layout_, State{layout_.pixelOffset, 0, 0});
-  return run->scan(bandStarts_, bandRows_);
+  RleRun run(file_, layout_, State{layout_.pixelOffset, 0, 0});
+  return run.scan(bandStarts_, bandRows_);
 }
 
 void BmpRleDecoder::decodeBand(int32_t band, uint8_t* rows) {
@@ -175,8 +174,8 @@ void BmpRleDecoder::decodeBand(int32_t band, uint8_t* rows) {
   if (!start) return;
   const int64_t firstRow = static_cast<int64_t>(band) * bandRows_;
   const int64_t rowCount = std::min<int64_t>(bandRows_, layout_.height - firstRow);
-  auto run = std::make_unique<RleRun>(file_, layout_, *start);
-  run->writeBand(rows, firstRow, rowCount);
+  RleRun run(file_, layout_, *start);
+  run.writeBand(rows, firstRow, rowCount);
 }
 
 }  // namespace kantero::convert

@@ -27,7 +27,7 @@ namespace {
 
 // Which part of the file giflib was reading when it failed, for the reason
 // given.
-enum class GifPart : uint8_t { kScreen, kImageDescriptor, kPictureData };
+enum class GifPart : uint8_t { kScreen, kBeforeImage, kImageDescriptor, kPictureData };
 
 // What giflib reads through: the file, and what the last reads met, since
 // giflib gives the same error for a file that ends and for a code size it
@@ -95,6 +95,7 @@ class GifFile {
     }
     if (source_.endMet) {
       if (part == GifPart::kScreen) return "file ends inside the GIF screen descriptor";
+      if (part == GifPart::kBeforeImage) return "file ends before its first image";
       if (part == GifPart::kImageDescriptor &&
           source_.bytesRead < descriptorStart_ + kImageDescriptorBytes) {
         return "file ends inside the GIF image descriptor";
@@ -128,19 +129,22 @@ class GifFile {
   uint64_t descriptorStart_ = 0;
 };
 
-// Reads one extension record whole, and returns the transparent index it
-// sets when it is a graphics control extension (else keeps transparent).
-int readExtension(GifFile& gif, GifPart part, int transparent) {
+// Reads one extension record before the first image whole, and returns the
+// transparent index it sets when it is a graphics control extension (else
+// keeps transparent).
+int readExtension(GifFile& gif, int transparent) {
   int code = 0;
   GifByteType* block = nullptr;
-  gif.check(DGifGetExtension(gif.get(), &code, &block), part);
+  gif.check(DGifGetExtension(gif.get(), &code, &block), GifPart::kBeforeImage);
   if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
     GraphicsControlBlock control;
     if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
       transparent = control.TransparentColor;
     }
   }
-  while (block != nullptr) gif.check(DGifGetExtensionNext(gif.get(), &block), part);
+  while (block != nullptr) {
+    gif.check(DGifGetExtensionNext(gif.get(), &block), GifPart::kBeforeImage);
+  }
   return transparent;
 }
 
@@ -150,15 +154,13 @@ int findFirstImage(GifFile& gif) {
   int transparent = -1;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
-    gif.check(DGifGetRecordType(gif.get(), &type), GifPart::kScreen);
+    gif.check(DGifGetRecordType(gif.get(), &type), GifPart::kBeforeImage);
     switch (type) {
       case IMAGE_DESC_RECORD_TYPE:
         gif.startImageDescriptor();
         gif.check(DGifGetImageDesc(gif.get()), GifPart::kImageDescriptor);
         return transparent;
-      case EXTENSION_RECORD_TYPE:
-        transparent = readExtension(gif, GifPart::kScreen, transparent);
-        break;
+      case EXTENSION_RECORD_TYPE: transparent = readExtension(gif, transparent); break;
       case TERMINATE_RECORD_TYPE: throw ConvertError("GIF file holds no image");
       default: throw ConvertError("GIF file holds a record of unknown type");
     }

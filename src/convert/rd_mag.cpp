@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -200,9 +199,9 @@ void readMag(const char* path, RasterSink& sink) {
     }
   }
 
-  auto flagA = std::make_unique<BitStream>(file, flagAStart);
-  auto flagB = std::make_unique<ByteStream>(file, flagBStart, "flag B");
-  auto pixels = std::make_unique<ByteStream>(file, pixelStart, "pixel");
+  BitStream flagA(file, flagAStart);
+  ByteStream flagB(file, flagBStart, "flag B");
+  ByteStream pixels(file, pixelStart, "pixel");
   std::vector<uint8_t> flagLine(flagBytes, 0);
   const size_t rowBytes = 2 * static_cast<size_t>(units);
   std::vector<uint8_t> ring(kRingRows * rowBytes);
@@ -212,15 +211,15 @@ void readMag(const char* path, RasterSink& sink) {
   sink.begin(info);
   for (int64_t y = 0; y < height; ++y) {
     for (int i = 0; i < flagBytes; ++i) {
-      if (flagA->next()) flagLine[i] ^= flagB->take();
+      if (flagA.next()) flagLine[i] ^= flagB.take();
     }
     uint8_t* row = ring.data() + (y % kRingRows) * rowBytes;
     for (int u = 0; u < units; ++u) {
       const uint8_t flags = flagLine[u >> 1];
       const int f = (u & 1) ? flags & 0x0F : flags >> 4;
       if (f == 0) {
-        row[2 * u] = pixels->take();
-        row[2 * u + 1] = pixels->take();
+        row[2 * u] = pixels.take();
+        row[2 * u + 1] = pixels.take();
         continue;
       }
       if (u < kCopyDx[f] || y < kCopyDy[f]) {

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -285,8 +284,8 @@ void readPi(const char* path, RasterSink& sink) {
 
   const int64_t total = width * height;
   std::vector<uint8_t> out(std::max<int64_t>(total, 2), 0);
-  auto bits = std::make_unique<BitReader>(file, dataStart);
-  decode(*bits, colours, width, total, out.data());
+  BitReader bits(file, dataStart);
+  decode(bits, colours, width, total, out.data());
 
   std::vector<uint8_t> widened(columnRepeat > 1 ? info.width : 0);
   sink.begin(info);

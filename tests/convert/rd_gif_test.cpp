@@ -365,6 +365,7 @@ TEST(GifReaderTest, RefusesFilesThatLoseOrHaveNoPicture) {
        "file ends inside the GIF screen descriptor"},
       {"cut inside the colour table", good.substr(0, 16),
        "file ends inside the GIF screen descriptor"},
+      {"cut before the first image", good.substr(0, image), "file ends before its first image"},
       {"cut inside the image descriptor", good.substr(0, image + 5),
        "file ends inside the GIF image descriptor"},
       {"cut after the image descriptor", good.substr(0, image + 10),
