@@ -3,9 +3,9 @@
 // Palette pictures go to the sink as indices with their palette, the others
 // as R, G, B. Uncompressed rows are read by their position in the file, a
 // block of rows at a time, so that a bottom-up picture still reaches the sink
-// top row first without being held whole. An RLE picture is decoded whole
-// into one byte per pixel first; pixels its data leaves undefined are shown
-// as white, as if transparent over the paper.
+// top row first without being held whole. An RLE picture is decoded a band
+// of rows at a time, the top band first; pixels its data leaves undefined
+// are shown as white, as if transparent over the paper.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -18,7 +18,7 @@ namespace {
 // How much pixel data one read fetches (at least one whole row).
 constexpr uint64_t kReadBlockBytes = 1 << 20;
 
-void readUncompressed(const BmpFile& file, const BmpLayout& layout, RasterInfo& info,
+void readUncompressed(const PictureFile& file, const BmpLayout& layout, RasterInfo& info,
                       RasterSink& sink) {
   const uint64_t rowBytes = layout.rowBytes;
   const int32_t height = layout.height;
@@ -69,25 +69,29 @@ uint8_t undefinedIndex(const BmpLayout& layout, bool& addWhite) {
   return static_cast<uint8_t>(lightest);
 }
 
-void readRle(const BmpFile& file, const BmpLayout& layout, RasterInfo& info, RasterSink& sink) {
+void readRle(const PictureFile& file, const BmpLayout& layout, RasterInfo& info, RasterSink& sink) {
   const size_t width = static_cast<size_t>(layout.width);
-  const size_t pixels = width * static_cast<size_t>(layout.height);
+  BmpRleDecoder decoder(file, layout);
   bool addWhite;
   const uint8_t undefined = undefinedIndex(layout, addWhite);
-  auto indices = std::make_unique_for_overwrite<uint8_t[]>(pixels);
-  std::memset(indices.get(), undefined, pixels);
-  bool someUndefined = decodeBmpRle(file, layout, indices.get());
-  if (someUndefined && addWhite) std::memset(info.palette + 3 * undefined, 255, 3);
+  if (decoder.scan() && addWhite) std::memset(info.palette + 3 * undefined, 255, 3);
 
+  auto band = std::make_unique_for_overwrite<uint8_t[]>(width * decoder.bandRows());
   sink.begin(info);
-  for (int32_t y = layout.height - 1; y >= 0; --y) sink.row(indices.get() + width * y);
+  for (int32_t b = decoder.bandCount() - 1; b >= 0; --b) {
+    const int32_t firstRow = b * decoder.bandRows();
+    const int32_t rows = std::min(decoder.bandRows(), layout.height - firstRow);
+    std::memset(band.get(), undefined, width * rows);
+    decoder.decodeBand(b, band.get());
+    for (int32_t i = rows - 1; i >= 0; --i) sink.row(band.get() + width * i);
+  }
   sink.end();
 }
 
 }  // namespace
 
 void readBmp(const char* path, RasterSink& sink) {
-  BmpFile file(path);
+  PictureFile file(path);
   const BmpLayout layout = readBmpLayout(file);
   RasterInfo info;
   info.width = layout.width;

@@ -8,46 +8,22 @@
 //      pixel data it claims. It allocates nothing that grows with the picture.
 //   2. For uncompressed pictures, BmpRowConverter turns one stored row into one
 //      sink row; readBmp() reads the stored rows by position, top row first.
-//   3. For RLE4 and RLE8 pictures, decodeBmpRle() unpacks the whole picture
-//      into one byte per pixel, since its rows are stored bottom row first and
-//      can only be found by decoding everything in front of them.
+//   3. For RLE4 and RLE8 pictures, BmpRleDecoder decodes the data a band of
+//      rows at a time, top band first, after one pass that checks it and
+//      notes where each band begins.
 // Every step throws ConvertError with a short English reason on anything it
 // cannot read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+#include "convert/picture_file.h"
 #include "convert/raster.h"
 
 namespace kantero::convert {
-
-// Random-access reads of one open regular file. Every read is bounded by the
-// file's size as measured when it was opened.
-class BmpFile {
- public:
-  // Opens path for reading; throws ConvertError when it cannot be opened or is
-  // not a regular file.
-  explicit BmpFile(const char* path);
-  ~BmpFile();
-  BmpFile(const BmpFile&) = delete;
-  BmpFile& operator=(const BmpFile&) = delete;
-
-  uint64_t size() const { return size_; }
-
-  // Reads up to length bytes at offset into `into` and returns how many it
-  // read: fewer than length only where the file ends. Throws ConvertError on
-  // a read error.
-  size_t readSome(uint64_t offset, void* into, size_t length) const;
-
-  // Reads exactly length bytes at offset; throws ConvertError(whenShort) when
-  // the file ends before.
-  void readExactly(uint64_t offset, void* into, size_t length, const char* whenShort) const;
-
- private:
-  int fd_ = -1;
-  uint64_t size_ = 0;
-};
 
 enum class BmpCompression : uint8_t {
   kNone,       // rows of packed pixels; 16 and 32 bits use the default fields
@@ -91,11 +67,12 @@ struct BmpLayout {
 // Reads and checks the headers, masks and palette of the BMP file. Refuses
 // (ConvertError) anything that is not a single BMP picture, any header field
 // that is invalid or contradicts the file (a size or offset past its end, an
-// absurd palette size), picture sizes checkPictureSize() refuses, compressions
+// absurd palette size), picture sizes checkPictureSize() refuses and sides
+// beyond kMaxWidth or kMaxHeight (limits.h), compressions
 // this reader does not decode (embedded JPEG or PNG, OS/2 Huffman 1D, OS/2
 // RLE24, 64 bits per pixel), and an uncompressed picture whose file ends
 // inside the pixel data.
-BmpLayout readBmpLayout(const BmpFile& file);
+BmpLayout readBmpLayout(const PictureFile& file);
 
 // Turns stored rows of an uncompressed picture into sink rows: palette
 // pictures into indices, the others into R, G, B (alpha composited over
@@ -122,13 +99,49 @@ class BmpRowConverter {
   FieldTable red_, green_, blue_, alpha_;
 };
 
-// Decodes the RLE4 or RLE8 data of the picture into `indices`, width x height
-// bytes, stored order (the bottom row first). Pixels the data leaves
-// undefined (skipped by a delta or an early end of line or of the bitmap)
-// keep whatever the caller wrote there before. Returns true when at least one pixel was left
-// undefined. Refuses data that runs past the end of a row or of the picture, a delta that leaves
-// the picture, indices beyond the palette, and data that ends before its end-of-bitmap code while
-// rows are still missing.
-bool decodeBmpRle(const BmpFile& file, const BmpLayout& layout, uint8_t* indices);
+// Decodes the RLE4 or RLE8 data of a picture a band of stored rows at a
+// time, so that what it holds does not grow with the size the header claims.
+// The data stores the bottom row first, and a row can only be found by
+// decoding everything in front of it; so scan() goes through all of it once,
+// checking it and noting where each band's data begins, and decodeBand()
+// then decodes any one band from there. A band is bandRows() stored rows of
+// width bytes, one index per pixel.
+class BmpRleDecoder {
+ public:
+  // file and layout must outlive the decoder.
+  BmpRleDecoder(const PictureFile& file, const BmpLayout& layout);
+
+  int32_t bandRows() const { return bandRows_; }
+  int32_t bandCount() const { return static_cast<int32_t>(bandStarts_.size()); }
+
+  // Reads the whole data once. Returns true when at least one pixel is left
+  // undefined (skipped by a delta or an early end of line or of the bitmap).
+  // Refuses data that runs past the end of a row or of the picture, a delta
+  // that leaves the picture, indices beyond the palette, and data that ends
+  // before its end-of-bitmap code while rows are still missing.
+  bool scan();
+
+  // After scan(): decodes band (0 holds the bottom rows) into rows, stored
+  // order, rows of width bytes for every stored row of the band. Pixels the
+  // data leaves undefined keep whatever the caller wrote there before.
+  // Throws as scan() does when the file has changed since.
+  void decodeBand(int32_t band, uint8_t* rows);
+
+  // Where decoding stood when a code began: its offset in the file and the
+  // position in the picture (stored row y, 0 the bottom one).
+  struct State {
+    uint64_t offset = 0;
+    int64_t x = 0;
+    int64_t y = 0;
+  };
+
+ private:
+  const PictureFile& file_;
+  const BmpLayout& layout_;
+  int32_t bandRows_;
+  // Per band, where the first code that writes into it begins; none when no
+  // code does (the band is wholly undefined).
+  std::vector<std::optional<State>> bandStarts_;
+};
 
 }  // namespace kantero::convert

@@ -1,4 +1,4 @@
-// Decoding RLE8 and RLE4 pixel data (decodeBmpRle in rd_bmp_parts.h).
+// Decoding RLE8 and RLE4 pixel data (BmpRleDecoder in rd_bmp_parts.h).
 //
 // The data is a sequence of byte pairs, rows from the bottom of the picture:
 //   n > 0, v     n pixels of index v (RLE4: v's high and low nibbles in turn);
@@ -10,7 +10,13 @@
 //                even number of bytes.
 // A run never wraps into the next row: data that would write past the end of
 // a row or above the top row is damaged and refused.
-#include <memory>
+//
+// The position only moves right within a row and up to later rows, so the
+// codes that write into a band of rows follow one another in the data, and
+// decoding a band can start at the first of them with the position it had
+// there.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "convert/rd_bmp_parts.h"
@@ -18,52 +24,62 @@
 namespace kantero::convert {
 namespace {
 
-constexpr size_t kStreamBuffer = 64 * 1024;
-
-// Reads the pixel data forward, byte by byte, through a buffer.
-class ByteStream {
- public:
-  ByteStream(const BmpFile& file, uint64_t start) : file_(file), next_(start) {}
-
-  // The next byte, or -1 at the end of the file.
-  int get() {
-    if (at_ == have_) {
-      have_ = file_.readSome(next_, buffer_, kStreamBuffer);
-      next_ += have_;
-      at_ = 0;
-      if (have_ == 0) return -1;
-    }
-    return buffer_[at_++];
-  }
-
- private:
-  const BmpFile& file_;
-  uint64_t next_;
-  size_t have_ = 0;
-  size_t at_ = 0;
-  uint8_t buffer_[kStreamBuffer];
-};
+// The most bytes one band holds (at least one row).
+constexpr uint64_t kBandBytes = 1 << 20;
 
 [[noreturn]] void refuse(const std::string& reason) { throw ConvertError(reason); }
 
-class RleDecoder {
+// Runs codes from a starting state. With a band given, it writes the pixels
+// of that band's rows and stops at the first code that begins above it; with
+// none, it writes nothing and goes to the end of the data, noting where each
+// band begins.
+class RleRun {
  public:
-  RleDecoder(const BmpLayout& layout, uint8_t* indices)
-      : width_(layout.width),
+  using State = BmpRleDecoder::State;
+
+  RleRun(const PictureFile& file, const BmpLayout& layout, const State& start)
+      : stream_(file, start.offset),
+        width_(layout.width),
         height_(layout.height),
         nibbles_(layout.compression == BmpCompression::kRle4),
         paletteCount_(layout.paletteCount),
-        indices_(indices) {}
+        x_(start.x),
+        y_(start.y) {}
 
-  // Returns true when some pixel was left undefined.
-  bool run(ByteStream& in) {
+  // Decodes into rows, which hold stored rows firstRow .. firstRow +
+  // rowCount - 1.
+  void writeBand(uint8_t* rows, int64_t firstRow, int64_t rowCount) {
+    rows_ = rows;
+    firstRow_ = firstRow;
+    stopRow_ = firstRow + rowCount;
+    run(nullptr, 0);
+  }
+
+  // Goes through all the data; bandStarts[b] becomes the state at the first
+  // code that begins in band b (bands of bandRows rows). Returns true when
+  // some pixel was left undefined.
+  bool scan(std::vector<std::optional<State>>& bandStarts, int64_t bandRows) {
+    stopRow_ = INT64_MAX;  // every code is read
+    run(&bandStarts, bandRows);
+    return written_ < static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
+  }
+
+ private:
+  void run(std::vector<std::optional<State>>* bandStarts, int64_t bandRows) {
+    int64_t nextBand = 0;  // bands below this one have been passed
     for (;;) {
-      int count = in.get();
-      int value = in.get();
+      if (y_ >= stopRow_) return;
+      if (bandStarts != nullptr && y_ < height_ && y_ / bandRows >= nextBand) {
+        const int64_t band = y_ / bandRows;
+        (*bandStarts)[static_cast<size_t>(band)] = State{stream_.position(), x_, y_};
+        nextBand = band + 1;
+      }
+      int count = stream_.next();
+      int value = stream_.next();
       if (value < 0) {
         // The data may stop without its end-of-bitmap code once every row is
         // there; otherwise rows are missing.
-        if (y_ >= height_ || (y_ == height_ - 1 && x_ == width_)) break;
+        if (y_ >= height_ || (y_ == height_ - 1 && x_ == width_)) return;
         refuse("RLE data ends before its end-of-bitmap code");
       }
       if (count > 0) {
@@ -75,10 +91,10 @@ class RleDecoder {
         x_ = 0;
         ++y_;
       } else if (value == 1) {
-        break;
+        return;
       } else if (value == 2) {
-        int dx = in.get();
-        int dy = in.get();
+        int dx = stream_.next();
+        int dy = stream_.next();
         if (dy < 0) refuse("RLE data ends inside a delta code");
         x_ += dx;
         y_ += dy;
@@ -87,7 +103,7 @@ class RleDecoder {
         startRun(value);
         int bytes = nibbles_ ? (value + 1) / 2 : value;
         for (int i = 0; i < bytes; ++i) {
-          int packed = in.get();
+          int packed = stream_.next();
           if (packed < 0) refuse("RLE data ends inside a literal run");
           if (!nibbles_) {
             put(static_cast<uint8_t>(packed));
@@ -96,18 +112,18 @@ class RleDecoder {
             if (2 * i + 1 < value) put(static_cast<uint8_t>(packed & 0x0F));
           }
         }
-        if (bytes % 2 != 0 && in.get() < 0) refuse("RLE data ends inside a literal run");
+        if (bytes % 2 != 0 && stream_.next() < 0) refuse("RLE data ends inside a literal run");
       }
     }
-    return written_ < static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
   }
 
- private:
   // Checks that a run of count pixels fits at the current position.
   void startRun(int count) {
     if (y_ >= height_) refuse("RLE data runs past the end of the picture");
     if (x_ + count > width_) refuse("RLE data runs past the end of a row");
-    row_ = indices_ + static_cast<uint64_t>(y_) * static_cast<uint64_t>(width_);
+    row_ = rows_ == nullptr
+               ? nullptr
+               : rows_ + static_cast<uint64_t>(y_ - firstRow_) * static_cast<uint64_t>(width_);
   }
 
   void put(uint8_t index) {
@@ -115,31 +131,51 @@ class RleDecoder {
       refuse("pixel index " + std::to_string(index) + " lies beyond the palette of " +
              std::to_string(paletteCount_) + " colours");
     }
-    row_[x_++] = index;
+    if (row_ != nullptr) row_[x_] = index;
+    ++x_;
     ++written_;
   }
 
+  FileStream stream_;
   const int64_t width_;
   const int64_t height_;
   const bool nibbles_;
   const int paletteCount_;
-  uint8_t* const indices_;
-  // The position only moves right within a row and up to later rows, so
-  // every pixel is written at most once and written_ tells whether the
-  // picture is complete. int64 keeps long chains of end-of-line codes from
-  // overflowing.
-  int64_t x_ = 0;
-  int64_t y_ = 0;
+  // int64 keeps long chains of end-of-line codes from overflowing.
+  int64_t x_;
+  int64_t y_;
+  // Where pixels go: stored rows firstRow_ .. stopRow_ - 1 at rows_ (none
+  // while scanning).
+  uint8_t* rows_ = nullptr;
+  int64_t firstRow_ = 0;
+  int64_t stopRow_ = 0;
   uint8_t* row_ = nullptr;
+  // Every pixel is written at most once, so this tells whether the picture
+  // is complete.
   uint64_t written_ = 0;
 };
 
 }  // namespace
 
-bool decodeBmpRle(const BmpFile& file, const BmpLayout& layout, uint8_t* indices) {
-  auto stream = std::make_unique<ByteStream>(file, layout.pixelOffset);
-  RleDecoder decoder(layout, indices);
-  return decoder.run(*stream);
+BmpRleDecoder::BmpRleDecoder(const PictureFile& file, const BmpLayout& layout)
+    : file_(file), layout_(layout) {
+  const uint64_t width = static_cast<uint64_t>(layout.width);
+  bandRows_ = static_cast<int32_t>(std::clamp<uint64_t>(kBandBytes / width, 1, layout.height));
+  bandStarts_.resize(static_cast<size_t>((layout.height + bandRows_ - 1) / bandRows_));
+}
+
+bool BmpRleDecoder::scan() {
+  RleRun run(file_, layout_, State{layout_.pixelOffset, 0, 0});
+  return run.scan(bandStarts_, bandRows_);
+}
+
+void BmpRleDecoder::decodeBand(int32_t band, uint8_t* rows) {
+  const std::optional<State>& start = bandStarts_[static_cast<size_t>(band)];
+  if (!start) return;
+  const int64_t firstRow = static_cast<int64_t>(band) * bandRows_;
+  const int64_t rowCount = std::min<int64_t>(bandRows_, layout_.height - firstRow);
+  RleRun run(file_, layout_, *start);
+  run.writeBand(rows, firstRow, rowCount);
 }
 
 }  // namespace kantero::convert

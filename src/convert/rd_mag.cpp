@@ -17,16 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "convert/picture_file.h"
 #include "convert/raster.h"
-#include "convert/whole_file.h"
 
 namespace kantero::convert {
 namespace {
-
-// Limits of what a MAG picture may claim: no real picture comes near them,
-// and they keep a forged header from asking for huge buffers or hours of work.
-constexpr int64_t kMaxSide = 8192;
-constexpr int64_t kMaxStoredPixels = 16 * 1024 * 1024;
 
 constexpr int kHeaderSize = 32;
 // How far past the 0x1A a header marker 0x00 is looked for when the byte
@@ -50,43 +45,41 @@ uint32_t le32(const uint8_t* p) {
 // not trusted.
 class ByteStream {
  public:
-  ByteStream(const std::vector<uint8_t>& file, uint64_t start, const char* name)
-      : data_(file.data()), size_(file.size()), start_(start), pos_(start), name_(name) {}
+  ByteStream(const PictureFile& file, uint64_t start, const char* name)
+      : stream_(file, start), start_(start), size_(file.size()), name_(name) {}
 
-  // The next count bytes (1 or 2); throws when the file ends first.
-  const uint8_t* take(int count) {
-    if (pos_ + count > size_) fail();
-    const uint8_t* bytes = data_ + pos_;
-    pos_ += count;
-    return bytes;
+  // The next byte; throws when the file ends first.
+  uint8_t take() {
+    const int byte = stream_.next();
+    if (byte < 0) fail();
+    return static_cast<uint8_t>(byte);
   }
 
  private:
   [[noreturn]] void fail() const {
-    if (pos_ == start_ && pos_ >= size_) {
+    if (stream_.position() == start_ && start_ >= size_) {
       throw ConvertError(std::string("damaged MAG file: the ") + name_ +
                          " offset points past the end of the file");
     }
     throw ConvertError(std::string("file ends inside the MAG ") + name_ + " data");
   }
 
-  const uint8_t* data_;
-  uint64_t size_;
+  FileStream stream_;
   uint64_t start_;
-  uint64_t pos_;
+  uint64_t size_;
   const char* name_;
 };
 
 // Flag A: bits most significant first, running on from row to row.
 class BitStream {
  public:
-  BitStream(const std::vector<uint8_t>& file, uint64_t start)
-      : data_(file.data()), size_(file.size()), pos_(start) {}
+  BitStream(const PictureFile& file, uint64_t start) : stream_(file, start) {}
 
   bool next() {
     if (mask_ == 0) {
-      if (pos_ >= size_) throw ConvertError("file ends inside the MAG flag A data");
-      byte_ = data_[pos_++];
+      const int byte = stream_.next();
+      if (byte < 0) throw ConvertError("file ends inside the MAG flag A data");
+      byte_ = static_cast<uint8_t>(byte);
       mask_ = 0x80;
     }
     bool bit = (byte_ & mask_) != 0;
@@ -95,9 +88,7 @@ class BitStream {
   }
 
  private:
-  const uint8_t* data_;
-  uint64_t size_;
-  uint64_t pos_;
+  FileStream stream_;
   uint8_t byte_ = 0;
   uint8_t mask_ = 0;
 };
@@ -105,12 +96,13 @@ class BitStream {
 }  // namespace
 
 void readMag(const char* path, RasterSink& sink) {
-  const std::vector<uint8_t> file = readWholeFile(path);
-  const uint8_t* data = file.data();
+  const PictureFile file(path);
   const uint64_t size = file.size();
 
-  if (size < 8 || std::memcmp(data, "MAKI02", 6) != 0) {
-    if (size >= 6 && std::memcmp(data, "MAKI01", 6) == 0) {
+  uint8_t signature[8];
+  const size_t signatureBytes = file.readSome(0, signature, sizeof signature);
+  if (signatureBytes < 8 || std::memcmp(signature, "MAKI02", 6) != 0) {
+    if (signatureBytes >= 6 && std::memcmp(signature, "MAKI01", 6) == 0) {
       throw ConvertError("MAKI01 picture: the older MAKI format is not supported, only MAKI02");
     }
     throw ConvertError("not a MAG file (no MAKI02 signature)");
@@ -118,26 +110,32 @@ void readMag(const char* path, RasterSink& sink) {
 
   // The text part ends at the first 0x1A; the header starts at the 0x00
   // marker right after it, or, leniently, at the first 0x00 shortly after.
-  const uint8_t* eof = static_cast<const uint8_t*>(std::memchr(data + 8, 0x1A, size - 8));
-  if (eof == nullptr) throw ConvertError("not a MAG file (the comment is not ended by 0x1A)");
-  uint64_t header = static_cast<uint64_t>(eof - data) + 1;
-  uint64_t searchEnd = std::min<uint64_t>(size, header + kMarkerSearch);
-  while (header < searchEnd && data[header] != 0x00) ++header;
-  if (header >= searchEnd) {
-    if (header >= size) throw ConvertError("file ends before the MAG header");
+  const int64_t eof = file.find(0x1A, 8, kMaxMagPiTextBytes);
+  if (eof < 0) {
+    if (size - 8 <= kMaxMagPiTextBytes) {
+      throw ConvertError("not a MAG file (the comment is not ended by 0x1A)");
+    }
+    throw ConvertError("not a MAG file (no 0x1A ends the comment within its first " +
+                       std::to_string(kMaxMagPiTextBytes) + " bytes)");
+  }
+  const uint64_t afterText = static_cast<uint64_t>(eof) + 1;
+  const int64_t marker = file.find(0x00, afterText, kMarkerSearch);
+  if (marker < 0) {
+    if (afterText + kMarkerSearch >= size) throw ConvertError("file ends before the MAG header");
     throw ConvertError("damaged MAG file: no header marker 0x00 after the comment");
   }
-  if (header + kHeaderSize > size) throw ConvertError("file ends inside the MAG header");
-  const uint8_t* h = data + header;
+  const uint64_t header = static_cast<uint64_t>(marker);
+  uint8_t h[kHeaderSize];
+  file.readExactly(header, h, kHeaderSize, "file ends inside the MAG header");
 
   const uint8_t model = h[1];
   const uint8_t modelFlags = h[2];
   const uint8_t screenMode = h[3];
   const bool colours256 = (screenMode & 0x80) != 0;
   const int paletteEntries = colours256 ? 256 : 16;
-  if (header + kHeaderSize + 3 * paletteEntries > size) {
-    throw ConvertError("file ends inside the MAG palette");
-  }
+  uint8_t palette[256 * 3];
+  file.readExactly(header + kHeaderSize, palette, 3 * paletteEntries,
+                   "file ends inside the MAG palette");
 
   const int64_t x0 = le16(h + 4), y0 = le16(h + 6), x1 = le16(h + 8), y1 = le16(h + 10);
   if (x1 < x0 || y1 < y0) {
@@ -167,7 +165,8 @@ void readMag(const char* path, RasterSink& sink) {
   const int64_t grid = colours256 ? 4 : 8;
   const int64_t storedLeft = x0 - x0 % grid;
   const int64_t storedWidth = x1 - x1 % grid + grid - storedLeft;
-  if (width > kMaxSide || height > kMaxSide || storedWidth * height > kMaxStoredPixels) {
+  if (width > kMaxMagPiSide || height > kMaxMagPiSide ||
+      storedWidth * height > kMaxMagPiStoredPixels) {
     char reason[128];
     std::snprintf(reason, sizeof reason,
                   "MAG picture of %lld x %lld pixels is larger than this converter reads (8192 x "
@@ -191,7 +190,7 @@ void readMag(const char* path, RasterSink& sink) {
   info.height = static_cast<int32_t>(doubled ? 2 * height : height);
   info.format = PixelFormat::kIndexed;
   for (int n = 0; n < paletteEntries; ++n) {
-    const uint8_t* grb = h + kHeaderSize + 3 * n;
+    const uint8_t* grb = palette + 3 * n;
     for (int c = 0; c < 3; ++c) {
       // Stored order green, red, blue; 16-colour levels live in the high
       // nibble, whatever the writer put in the low one.
@@ -212,14 +211,15 @@ void readMag(const char* path, RasterSink& sink) {
   sink.begin(info);
   for (int64_t y = 0; y < height; ++y) {
     for (int i = 0; i < flagBytes; ++i) {
-      if (flagA.next()) flagLine[i] ^= *flagB.take(1);
+      if (flagA.next()) flagLine[i] ^= flagB.take();
     }
     uint8_t* row = ring.data() + (y % kRingRows) * rowBytes;
     for (int u = 0; u < units; ++u) {
       const uint8_t flags = flagLine[u >> 1];
       const int f = (u & 1) ? flags & 0x0F : flags >> 4;
       if (f == 0) {
-        std::memcpy(row + 2 * u, pixels.take(2), 2);
+        row[2 * u] = pixels.take();
+        row[2 * u + 1] = pixels.take();
         continue;
       }
       if (u < kCopyDx[f] || y < kCopyDy[f]) {

@@ -17,57 +17,52 @@
 #include <string>
 #include <vector>
 
+#include "convert/picture_file.h"
 #include "convert/raster.h"
-#include "convert/whole_file.h"
 
 namespace kantero::convert {
 namespace {
 
-// Limits of what a Pi picture may claim: no real picture comes near them,
-// and they keep a forged header from asking for huge buffers.
-constexpr int64_t kMaxSide = 8192;
-constexpr int64_t kMaxStoredPixels = 16 * 1024 * 1024;
-
 // The fixed header up to the extension block: mode, aspect n and m, bits
 // per pixel, saver id, extension length.
 constexpr int kFixedHeader = 10;
-// Writers pad the stream with zero bits; some pad less than the usual 32.
-// Up to this many missing bits read as 0, more mean the file is cut short.
-constexpr int64_t kMissingBitsAllowed = 32;
 // A length code with more leading ones than this would describe more pairs
 // than any picture within the limits holds.
 constexpr int kMaxLengthOnes = 24;
 
 uint32_t be16(const uint8_t* p) { return p[0] << 8 | p[1]; }
 
-// The picture's bit stream, most significant bit first. Bits past the end of
-// the file read as 0, up to kMissingBitsAllowed of them; one more throws.
+// The picture's bit stream, most significant bit first, from an offset to
+// the end of the file. Writers usually pad it with 32 zero bits, some with
+// fewer or none; the decoder takes only the bits the picture needs, so the
+// padding is never read, and a bit it needs beyond the end of the file means
+// the file has been cut short.
 class BitReader {
  public:
-  BitReader(const uint8_t* data, uint64_t size)
-      : data_(data), size_(size), limit_(8 * size + kMissingBitsAllowed) {}
+  BitReader(const PictureFile& file, uint64_t start)
+      : stream_(file, start), available_(8 * (file.size() - start)) {}
 
   uint32_t bit() { return take(1); }
 
   // The next count bits (0 <= count <= 25) as an unsigned number.
   uint32_t take(int count) {
     if (count == 0) return 0;
+    consumed_ += count;
+    if (consumed_ > available_) throw ConvertError("file ends inside the Pi picture data");
     while (cached_ < count) {
-      cache_ = cache_ << 8 | (next_ < size_ ? data_[next_] : 0);
-      ++next_;
+      const int byte = stream_.next();
+      // The file has shrunk since it was measured.
+      if (byte < 0) throw ConvertError("file ends inside the Pi picture data");
+      cache_ = cache_ << 8 | static_cast<uint64_t>(byte);
       cached_ += 8;
     }
-    consumed_ += count;
-    if (consumed_ > limit_) throw ConvertError("file ends inside the Pi picture data");
     cached_ -= count;
     return static_cast<uint32_t>(cache_ >> cached_) & ((1u << count) - 1);
   }
 
  private:
-  const uint8_t* data_;
-  uint64_t size_;
-  uint64_t limit_;
-  uint64_t next_ = 0;      // next byte to load into the cache
+  FileStream stream_;
+  uint64_t available_;     // bits in the file from the start on
   uint64_t consumed_ = 0;  // bits handed out
   uint64_t cache_ = 0;     // the low cached_ bits are not yet handed out
   int cached_ = 0;
@@ -184,24 +179,31 @@ void decode(BitReader& bits, int colours, int64_t width, int64_t total, uint8_t*
 }  // namespace
 
 void readPi(const char* path, RasterSink& sink) {
-  const std::vector<uint8_t> file = readWholeFile(path);
-  const uint8_t* data = file.data();
+  const PictureFile file(path);
   const uint64_t size = file.size();
 
-  if (size < 2 || data[0] != 'P' || data[1] != 'i') {
+  uint8_t signature[2];
+  if (file.readSome(0, signature, 2) < 2 || signature[0] != 'P' || signature[1] != 'i') {
     throw ConvertError("not a Pi file (no \"Pi\" signature)");
   }
-  const uint8_t* eof = static_cast<const uint8_t*>(std::memchr(data + 2, 0x1A, size - 2));
-  if (eof == nullptr) throw ConvertError("not a Pi file (the comment is not ended by 0x1A)");
-  const uint64_t afterComment = static_cast<uint64_t>(eof - data) + 1;
-  const uint8_t* dummyEnd =
-      static_cast<const uint8_t*>(std::memchr(data + afterComment, 0x00, size - afterComment));
-  if (dummyEnd == nullptr) {
+  // The comment ends at the first 0x1A, the dummy area after it at the
+  // first 0x00.
+  const int64_t eof = file.find(0x1A, 2, kMaxMagPiTextBytes);
+  if (eof < 0) {
+    if (size - 2 <= kMaxMagPiTextBytes) {
+      throw ConvertError("not a Pi file (the comment is not ended by 0x1A)");
+    }
+    throw ConvertError("not a Pi file (no 0x1A ends the comment within its first " +
+                       std::to_string(kMaxMagPiTextBytes) + " bytes)");
+  }
+  const uint64_t afterComment = static_cast<uint64_t>(eof) + 1;
+  const int64_t dummyEnd = file.find(0x00, afterComment, kMaxMagPiTextBytes);
+  if (dummyEnd < 0) {
     throw ConvertError("damaged Pi file: the area after the comment is not ended by 0x00");
   }
-  const uint64_t p = static_cast<uint64_t>(dummyEnd - data) + 1;
-  if (p + kFixedHeader > size) throw ConvertError("file ends inside the Pi header");
-  const uint8_t* h = data + p;
+  const uint64_t p = static_cast<uint64_t>(dummyEnd) + 1;
+  uint8_t h[kFixedHeader];
+  file.readExactly(p, h, kFixedHeader, "file ends inside the Pi header");
   const bool hasPalette = (h[0] & 0x80) == 0;
   const int aspectN = h[1], aspectM = h[2];
   const int bitsPerPixel = h[3];
@@ -213,13 +215,16 @@ void readPi(const char* path, RasterSink& sink) {
     throw ConvertError(reason);
   }
   const uint64_t extension = be16(h + 8);
-  if (p + kFixedHeader + extension + 4 > size) throw ConvertError("file ends inside the Pi header");
-  const uint8_t* sizes = h + kFixedHeader + extension;
+  uint8_t sizes[4];
+  file.readExactly(p + kFixedHeader + extension, sizes, 4, "file ends inside the Pi header");
   const int64_t width = be16(sizes), height = be16(sizes + 2);
   const int colours = 1 << bitsPerPixel;
   const uint64_t paletteStart = p + kFixedHeader + extension + 4;
   const uint64_t dataStart = paletteStart + (hasPalette ? 3 * colours : 0);
-  if (dataStart > size) throw ConvertError("file ends inside the Pi palette");
+  uint8_t palette[256 * 3];
+  if (hasPalette) {
+    file.readExactly(paletteStart, palette, 3 * colours, "file ends inside the Pi palette");
+  }
   if (width == 0 || height == 0) {
     throw ConvertError("damaged Pi file: the picture has no pixels (width or height 0)");
   }
@@ -241,7 +246,7 @@ void readPi(const char* path, RasterSink& sink) {
     }
   }
   checkPictureSize(width * columnRepeat, height * rowRepeat);
-  if (width > kMaxSide || height > kMaxSide || width * height > kMaxStoredPixels) {
+  if (width > kMaxMagPiSide || height > kMaxMagPiSide || width * height > kMaxMagPiStoredPixels) {
     char reason[128];
     std::snprintf(reason, sizeof reason,
                   "Pi picture of %lld x %lld pixels is larger than this converter reads (8192 x "
@@ -255,7 +260,7 @@ void readPi(const char* path, RasterSink& sink) {
   info.height = static_cast<int32_t>(height * rowRepeat);
   info.format = PixelFormat::kIndexed;
   if (hasPalette) {
-    const uint8_t* rgb = data + paletteStart;
+    const uint8_t* rgb = palette;
     for (int i = 0; i < 3 * colours; ++i) {
       // 16-colour levels live in the high nibble.
       info.palette[i] = colours == 256 ? rgb[i] : static_cast<uint8_t>((rgb[i] >> 4) * 17);
@@ -279,7 +284,7 @@ void readPi(const char* path, RasterSink& sink) {
 
   const int64_t total = width * height;
   std::vector<uint8_t> out(std::max<int64_t>(total, 2), 0);
-  BitReader bits(data + dataStart, size - dataStart);
+  BitReader bits(file, dataStart);
   decode(bits, colours, width, total, out.data());
 
   std::vector<uint8_t> widened(columnRepeat > 1 ? info.width : 0);

@@ -13,7 +13,9 @@
 // 1 (16-bit samples, BMP bit-field data, YCCK JPEG) a hash cannot show how
 // far apart two rasters are, so a mismatch there is recorded as a note and
 // a property, not a failure. Then the real converter program must convert
-// the file into a whole KNP picture of the displayed size.
+// the file into a whole KNP picture of the displayed size, and say in a
+// warning how many frames a file of several holds, for the formats whose
+// converters count them.
 //
 // should-be-rejected rows: the program must refuse the file cleanly: exit 1,
 // one line "PROGRAM: FILE: reason" on standard error, no output.
@@ -51,6 +53,7 @@ struct Row {
   std::optional<int> height;
   std::string colourType;
   int orientation = 1;
+  int frames = 1;
   std::string sha;          // "-" when the manifest has none
   std::string shaOriented;  // "=" when the same as sha
   std::string expected;
@@ -103,6 +106,7 @@ std::vector<Row> readManifest() {
     row.height = number(field("height"));
     row.colourType = field("colour_type");
     row.orientation = number(field("orientation")).value_or(1);
+    row.frames = number(field("frames")).value_or(1);
     row.sha = field("sha256_rgb");
     row.shaOriented = field("sha256_rgb_oriented");
     row.expected = field("expected");
@@ -173,6 +177,10 @@ bool mayDifferByOne(const Row& row) {
   }
   return false;
 }
+
+// Formats whose converter says in a warning how many frames a file of
+// several holds ("holds 33 frames").
+bool saysFramesLeftOut(const std::string& format) { return format == "gif"; }
 
 bool turnsSideways(int orientation) { return orientation >= 5 && orientation <= 8; }
 
@@ -264,6 +272,11 @@ void Manifest::checkGood(const Row& row, const Converter& converter) {
       runConverterProgram(binFolder() + "/" + converter.program, file, folder.file("out.knp"));
   ASSERT_EQ(r.exitCode, 0) << where(row) << ": " << converter.program << ": " << describe(r);
   EXPECT_TRUE(onlyWarnings(r.err, converter.program, file)) << where(row);
+  if (saysFramesLeftOut(row.format)) {
+    const std::string count = "holds " + std::to_string(row.frames) + " frames";
+    EXPECT_EQ(r.err.find(count) != std::string::npos, row.frames > 1)
+        << where(row) << ": a file of " << row.frames << " frames; stderr \"" << r.err << "\"";
+  }
   KnpFile knp = parseKnp(folder.read("out.knp"));
   ASSERT_TRUE(knp.ok) << where(row) << ": the KNP file " << knp.problem;
   EXPECT_TRUE(knp.width == shown.info().width && knp.height == shown.info().height)

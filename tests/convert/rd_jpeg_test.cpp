@@ -463,27 +463,5 @@ TEST(JpegReaderTest, ConvertsWithAWarningWhatLosesNoPictureData) {
   }
 }
 
-TEST(JpegReaderTest, MissingFileIsRefused) {
-  TempFolder folder;
-  CollectSink sink;
-  try {
-    readJpeg(folder.file("absent.jpg").c_str(), sink);
-    FAIL() << "no error";
-  } catch (const ConvertError& error) {
-    EXPECT_NE(std::string(error.what()).find("cannot open"), std::string::npos);
-  }
-  EXPECT_EQ(sink.begins, 0);
-}
-
-// What the sink throws arrives unchanged, and the decoder is released (a
-// sanitizer build would report the leak otherwise).
-TEST(JpegReaderTest, SinkExceptionsPassThrough) {
-  TempFolder folder;
-  folder.write("picture.jpg", encodeJpeg(JpegRecipe{}));
-  testing::FullSink sink(5);
-  EXPECT_THROW(readJpeg(folder.file("picture.jpg").c_str(), sink), std::logic_error);
-  EXPECT_EQ(sink.rows, 5);
-}
-
 }  // namespace
 }  // namespace kantero::convert

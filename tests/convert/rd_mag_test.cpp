@@ -1,15 +1,13 @@
-// The MAG reader: pictures built byte by byte here, the sample pictures
-// damaged in many ways, and the refusals a damaged file must meet.
-#include <algorithm>
+// The MAG reader: pictures built byte by byte here, and the refusals a
+// damaged file must meet. (Missing files, cut and damaged samples: the
+// suite over all readers, reader_contract_test.cpp.)
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "convert/raster.h"
 #include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
-#include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace kantero::convert {
@@ -316,6 +314,10 @@ TEST(ReadMag, HeaderAndStreamsAreFoundWhereverTheyLie) {
       {"long comment with Shift-JIS text", "ABP",
        std::string(700, 'x') + "\x83\x65\x83\x58\x83\x67", ""},
       {"bytes between 0x1A and the header marker", "ABP", "", "\x01\x02\x03"},
+      // The 0x1A is looked for in the first MiB after the signature; the
+      // machine and user names take 22 bytes of it.
+      {"comment ending at the last byte looked through", "ABP", std::string((1 << 20) - 23, 'x'),
+       ""},
   };
   for (const Case& c : cases) {
     MagParts m = exampleParts();
@@ -368,6 +370,9 @@ std::vector<Damage> damagedFiles() {
       {"GIF signature", "GIF89a" + good.substr(6), "not a MAG file"},
       {"older MAKI01 format", "MAKI01A " + good.substr(8), "MAKI01"},
       {"no 0x1A after the text", good.substr(0, 0x1E), "0x1A"},
+      {"text part longer than a MiB",
+       with([](MagParts& m) { m.comment = std::string((1 << 20) - 22, 'x'); }),
+       "no 0x1A ends the comment within its first 1048576 bytes"},
       {"file ends at the 0x1A", good.substr(0, 0x1F), "header"},
       {"no header marker near the 0x1A",
        std::string("MAKI02  TEST\x1A") + std::string(300, '\x01') + good.substr(h), "marker"},
@@ -438,53 +443,6 @@ TEST(ReadMag, DamagedFilesAreRefusedWithAReason) {
     }
     EXPECT_EQ(sink.ends, 0) << d.what;
   }
-}
-
-TEST(ReadMag, MissingFileIsRefused) {
-  TempFolder folder;
-  CollectSink sink;
-  EXPECT_THROW(readMag(folder.file("none.mag").c_str(), sink), ConvertError);
-  EXPECT_THROW(readMag(folder.path().c_str(), sink), ConvertError);
-}
-
-// Every sample cut short and with bytes changed at random: each file either
-// decodes completely or is refused; never a crash, never a sink misused
-// (run under the sanitizers this also shows no read outside a buffer).
-TEST(ReadMag, DamagedSamplesDecodeOrAreRefused) {
-  const char* samples[] = {"pc98src_lsp_MOYO.MAG", "pc98src_pctv_sasa4.mag",
-                           "synth_own_256c_left6_325x40.mag", "synth_xv_16c_640x200_200line.mag",
-                           "synth_xv_16c_left3_98x61.mag"};
-  std::mt19937 rng(20240611);
-  TempFolder folder;
-  const std::string path = folder.file("damaged.mag");
-  int refused = 0, decoded = 0;
-  for (const char* name : samples) {
-    const std::string good = testing::readFile(testing::samplesFolder() + "/mag/" + name);
-    for (int trial = 0; trial < 120; ++trial) {
-      std::string bytes = good;
-      if (trial < 40) {
-        bytes.resize(bytes.size() * trial / 40);
-      } else {
-        const int changes = 1 + static_cast<int>(rng() % 8);
-        for (int i = 0; i < changes; ++i) {
-          // Mostly the header and palette, where a byte changes the most.
-          size_t at = rng() % (i % 2 == 0 ? std::min<size_t>(bytes.size(), 900) : bytes.size());
-          bytes[at] = static_cast<char>(rng());
-        }
-      }
-      testing::writeFile(path, bytes);
-      CollectSink sink;
-      try {
-        readMag(path.c_str(), sink);
-        ++decoded;
-        EXPECT_EQ(sink.ends, 1);
-      } catch (const ConvertError&) {
-        ++refused;
-      }
-    }
-  }
-  EXPECT_GT(refused, 0);
-  EXPECT_GT(decoded, 0);
 }
 
 }  // namespace

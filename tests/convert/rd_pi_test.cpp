@@ -1,16 +1,13 @@
 // The Pi reader: pictures whose bit streams are written out here bit by bit,
-// the sample pictures damaged in many ways, and the refusals a damaged file
-// must meet.
-#include <algorithm>
+// and the refusals a damaged file must meet. (Missing files, cut and damaged
+// samples: the suite over all readers, reader_contract_test.cpp.)
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "convert/raster.h"
 #include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
-#include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace kantero::convert {
@@ -317,6 +314,9 @@ TEST(ReadPi, CommentDummyAreaAndExtensionBlockAreSkipped) {
       {"long Shift-JIS comment", std::string(500, 'c') + "\x83\x65\x83\x58", "", ""},
       {"dummy bytes after the 0x1A", "ex", "\x01\xFF\x1A", ""},
       {"extension block holding zeros and 0x1A", "ex", "", std::string("\0\x1A\0\0\x05", 5)},
+      // The 0x1A and the 0x00 are each looked for within a MiB.
+      {"comment and dummy area of almost a MiB each", std::string((1 << 20) - 1, 'c'),
+       std::string((1 << 20) - 1, 'd'), ""},
   };
   for (const Case& c : cases) {
     PiParts p = exampleParts();
@@ -327,23 +327,32 @@ TEST(ReadPi, CommentDummyAreaAndExtensionBlockAreSkipped) {
   }
 }
 
-TEST(ReadPi, UpTo32BitsPastTheEndReadAsZero) {
+// Writers pad the stream with zero bits, some with fewer than 32 or none: a
+// stream that holds every bit the picture needs is read whatever follows it,
+// and one that lacks even one bit is cut short and refused, never finished
+// with made-up zero bits.
+TEST(ReadPi, AStreamIsReadWithoutPaddingButNotWithoutItsLastBits) {
   // An all-zero stream of a 2-pixel-wide picture takes 9 bits for the first
   // pair, then 8 bits per literal pair, 1 continuation bit and 3 bits per
   // copied pair: 4 rows need 29 bits, 5 rows 33, 6 rows 41. A first byte
   // 0xC0 makes the first colour code one bit shorter: 6 rows need 40, and the
   // last pair, a literal one, is followed by no continuation bit.
+  const std::string zeros4(4, '\0'), zeros5(5, '\0');
   struct Case {
     int height;
     std::string data;
     bool accepted;
   };
-  const Case cases[] = {{4, "", true},
-                        {5, "", false},
-                        {5, std::string(1, '\0'), true},
-                        {6, std::string(1, '\0'), false},
-                        {6, "\xC0", true},
-                        {7, "\xC0", false}};
+  const Case cases[] = {
+      {4, zeros4, true},                          // 3 bits of padding
+      {4, std::string(3, '\0'), false},           // 5 bits short
+      {5, zeros5, true},                          // 7 bits of padding
+      {5, zeros4, false},                         // 1 bit short
+      {6, "\xC0" + zeros4, true},                 // no padding at all
+      {6, "\xC0" + std::string(3, '\0'), false},  // 8 bits short
+      {6, zeros5, false},                         // 1 bit short
+      {7, "\xC0" + zeros4 + std::string(8, '\0'), true},
+  };
   for (const Case& c : cases) {
     PiParts p;
     p.width = 2;
@@ -355,14 +364,12 @@ TEST(ReadPi, UpTo32BitsPastTheEndReadAsZero) {
     SCOPED_TRACE(::testing::Message() << c.height << " rows, " << c.data.size() << " bytes");
     if (c.accepted) {
       EXPECT_NO_THROW(readPi(folder.file("picture.pi").c_str(), sink));
+      EXPECT_EQ(sink.ends, 1);
     } else {
-      try {
-        readPi(folder.file("picture.pi").c_str(), sink);
-        ADD_FAILURE() << "accepted";
-      } catch (const ConvertError& e) {
-        EXPECT_NE(std::string(e.what()).find("ends inside the Pi picture data"), std::string::npos)
-            << e.what();
-      }
+      const std::string reason =
+          testing::refusalReason([&] { readPi(folder.file("picture.pi").c_str(), sink); });
+      EXPECT_NE(reason.find("ends inside the Pi picture data"), std::string::npos) << reason;
+      EXPECT_EQ(sink.begins, 0) << "refused before any row";
     }
   }
 }
@@ -389,6 +396,10 @@ std::vector<Damage> damagedFiles() {
       {"GIF signature", "GIF89a" + good.substr(6), "not a Pi file"},
       {"no 0x1A after the comment", "Pi comment without an end", "0x1A"},
       {"no 0x00 after the 0x1A", "Pi comment\x1A\x01\x02", "0x00"},
+      {"comment longer than a MiB", with([](PiParts& q) { q.comment.assign(1 << 20, 'c'); }),
+       "no 0x1A ends the comment within its first 1048576 bytes"},
+      {"dummy area longer than a MiB", with([](PiParts& q) { q.dummy.assign(1 << 20, 'd'); }),
+       "the area after the comment is not ended by 0x00"},
       {"file ends inside the fixed header", good.substr(0, p + 9), "header"},
       {"extension block runs past the end",
        with([](PiParts& q) { q.extension.assign(10, 'e'); }).substr(0, p + 10 + 8), "header"},
@@ -454,54 +465,6 @@ TEST(ReadPi, LongestAllowedCopyLengthIsCutAtThePictureEnd) {
   p.data = bitBytes("10 10 00 " + std::string(24, '1') + "0" + std::string(24, '1')) +
            std::string(4, '\0');
   EXPECT_EQ(decode(buildPi(p)).pixels(), std::vector<uint8_t>(8, 0));
-}
-
-TEST(ReadPi, MissingFileIsRefused) {
-  TempFolder folder;
-  CollectSink sink;
-  EXPECT_THROW(readPi(folder.file("none.pi").c_str(), sink), ConvertError);
-  EXPECT_THROW(readPi(folder.path().c_str(), sink), ConvertError);
-}
-
-// Every sample cut short and with bytes changed at random: each file either
-// decodes completely or is refused; never a crash, never a sink misused
-// (run under the sanitizers this also shows no read outside a buffer).
-TEST(ReadPi, DamagedSamplesDecodeOrAreRefused) {
-  const char* samples[] = {"synth_xv_16c_101x37.pi", "synth_xv_16c_101x37_nopalette.pi",
-                           "synth_xv_16c_640x200_aspect2to1_ext.pi", "synth_xv_256c_320x200.pi"};
-  std::mt19937 rng(20240611);
-  TempFolder folder;
-  const std::string path = folder.file("damaged.pi");
-  int refused = 0, decoded = 0;
-  for (const char* name : samples) {
-    const std::string good = testing::readFile(testing::samplesFolder() + "/pi/" + name);
-    for (int trial = 0; trial < 120; ++trial) {
-      std::string bytes = good;
-      if (trial < 40) {
-        bytes.resize(bytes.size() * trial / 40);
-      } else {
-        const int changes = 1 + static_cast<int>(rng() % 8);
-        for (int i = 0; i < changes; ++i) {
-          // Mostly the header and palette, where a byte changes the most.
-          size_t at = rng() % (i % 2 == 0 ? std::min<size_t>(bytes.size(), 800) : bytes.size());
-          bytes[at] = static_cast<char>(rng());
-        }
-      }
-      testing::writeFile(path, bytes);
-      CollectSink sink;
-      ::testing::internal::CaptureStderr();  // aspect warnings
-      try {
-        readPi(path.c_str(), sink);
-        ++decoded;
-        EXPECT_EQ(sink.ends, 1);
-      } catch (const ConvertError&) {
-        ++refused;
-      }
-      ::testing::internal::GetCapturedStderr();
-    }
-  }
-  EXPECT_GT(refused, 0);
-  EXPECT_GT(decoded, 0);
 }
 
 }  // namespace

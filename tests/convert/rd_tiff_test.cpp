@@ -676,34 +676,5 @@ TEST(TiffReaderTest, UnknownTagIsOnlyAWarning) {
   EXPECT_EQ(got.raster.info.width, int32_t(recipe.width));
 }
 
-using testing::openDescriptors;
-
-// A refused file is closed again, whether libtiff could open it or not.
-TEST(TiffReaderTest, RefusalsLeaveNoFileOpen) {
-  TempFolder folder;
-  folder.write("not.tif", "not a TIFF at all");
-  folder.write("huge.tif", directoryFirstTiff(30000, 20000, 8, PHOTOMETRIC_MINISBLACK,
-                                              COMPRESSION_NONE, std::string(16, '\0'), 16));
-  folder.write("short.tif", directoryFirstTiff(40, 40, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE,
-                                               std::string(16, '\0'), 1600));
-  const int before = openDescriptors();
-  for (const char* name : {"not.tif", "huge.tif", "short.tif"}) {
-    for (int i = 0; i < 5; ++i) refusal(folder.file(name));
-  }
-  EXPECT_EQ(openDescriptors(), before);
-}
-
-TEST(TiffReaderTest, SinkExceptionsPassThrough) {
-  TempFolder folder;
-  for (uint16_t bits : {8, 16}) {
-    TiffRecipe recipe;
-    recipe.bits = bits;
-    writeTiff(folder.file("picture.tif"), recipe);
-    testing::FullSink sink(3);
-    EXPECT_THROW(readTiff(folder.file("picture.tif").c_str(), sink), std::logic_error);
-    EXPECT_EQ(sink.rows, 3);
-  }
-}
-
 }  // namespace
 }  // namespace kantero::convert

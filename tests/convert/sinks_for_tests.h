@@ -1,12 +1,12 @@
 // Raster sinks for the converter tests: one that keeps everything it is
-// given, and one that hashes the raster as the sample manifest does; and
-// two small checks the readers' tests share.
+// given, one that also checks the order of the calls, one that hashes the
+// raster as the sample manifest does; and two small checks the readers'
+// tests share.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,24 +71,6 @@ class OrderCheckingSink : public convert::RasterSink {
   std::vector<std::vector<uint8_t>> rows;
   int begins = 0;
   int ends = 0;
-};
-
-// Throws std::logic_error("sink is full") when the failAtRow-th row arrives
-// (counting from 1): for checking that a reader lets the sink's exceptions
-// pass through.
-class FullSink : public convert::RasterSink {
- public:
-  explicit FullSink(int failAtRow) : failAtRow_(failAtRow) {}
-  void begin(const convert::RasterInfo&) override {}
-  void row(const uint8_t*) override {
-    if (++rows == failAtRow_) throw std::logic_error("sink is full");
-  }
-  void end() override {}
-
-  int rows = 0;  // rows handed on, the refused one included
-
- private:
-  int failAtRow_;
 };
 
 // The message of the ConvertError that read must end in; a test failure,

@@ -1,0 +1,177 @@
+// The converter programs on small or sparse files whose headers claim huge,
+// endless or far-flung pictures: each run, under an address-space limit of
+// a few hundred megabytes and a generous processor-time limit, must end in
+// a clean refusal that gives its reason (not a lack of memory) or in a whole
+// KNP picture. The limits catch a converter that hangs or grows with what a
+// header claims; speed is measured by the benchmarks, not here.
+//
+// The sanitizer builds reserve terabytes of address space for their shadow
+// memory, so there only the time limit applies.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/program_checks.h"
+#include "gtest/gtest.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace kantero::testing {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr long kAddressSpaceBytes = 256L << 20;
+constexpr int kProcessorSeconds = 60;
+
+std::string le16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+std::string be16(uint32_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; }
+
+// A BMP of 8-bit RLE data that ends at once (end of bitmap): 64 bytes for
+// any size, every pixel left undefined.
+std::string rleBmp(int32_t width, int32_t height) {
+  const std::string palette("\0\0\0\0\xFF\xFF\xFF\0", 8);
+  const std::string data("\0\1", 2);
+  const uint32_t offset = 14 + 40 + 8;
+  std::string info = le32(40) + le32(width) + le32(height) + le16(1) + le16(8) + le32(1) + le32(2) +
+                     le32(2835) + le32(2835) + le32(2) + le32(0);
+  return "BM" + le32(offset + 2) + le32(0) + le32(offset) + info + palette + data;
+}
+
+constexpr uint64_t kGiB = uint64_t{1} << 30;
+constexpr uint64_t kSparseBytes = 5 * kGiB / 2;
+
+// A MAG header of 16 colours for width x height pixels whose flag A, flag B
+// and pixel streams start 1, 1.5 and 2 GiB after the header, in a sparse
+// file of 2.5 GiB: all of it zeros.
+std::string farMagHeader(int width, int height) {
+  std::string text = "MAKI02  TESTuser name         \x1A";
+  std::string header = std::string(4, '\0') + le16(0) + le16(0) + le16(width - 1) +
+                       le16(height - 1) + le32(kGiB) + le32(3 * kGiB / 2) + le32(0) +
+                       le32(2 * kGiB) + le32(0);
+  header[0] = '\0';
+  return text + header + std::string(48, '\0');
+}
+
+// A Pi header of 16 colours for width x height pixels; in a sparse file of
+// 2.5 GiB the stream after it is all zeros.
+std::string piHeader(int width, int height) {
+  return std::string("Pi\x1A\0\0\0\0\4TEST\0\0", 14) + be16(width) + be16(height) +
+         std::string(48, '\0');
+}
+
+// A GIF of one white pixel shown frames times.
+std::string onePixelAnimation(int frames) {
+  std::string bytes = "GIF89a";
+  bytes += le16(1) + le16(1);
+  bytes += std::string("\x80\0\0", 3) + std::string("\xFF\xFF\xFF\0\0\0", 6);
+  // An image descriptor at 0, 0 of 1 x 1, then LZW code size 2 and one block
+  // of the codes clear, 0, end.
+  std::string frame(1, ',');
+  frame += le16(0) + le16(0) + le16(1) + le16(1);
+  frame += std::string("\0\2\2\x44\x01\0", 6);
+  for (int i = 0; i < frames; ++i) bytes += frame;
+  return bytes + ";";
+}
+
+struct Hostile {
+  const char* what;
+  const char* program;
+  // The input: the bytes of a file, made sparse up to sparseBytes when that
+  // is set; or a path that exists already (a device).
+  std::string bytes;
+  std::optional<uint64_t> sparseBytes;
+  const char* existingPath;
+  // Refused, with this in the reason; or (nullptr) converted to a whole
+  // KNP picture of this size.
+  const char* reason;
+  int width, height;
+  const char* warning;  // part of standard error after a conversion
+};
+
+RunResult runLimited(const std::string& program, const std::string& input,
+                     const std::string& output) {
+  std::vector<std::string> arguments = {"--cpu=" + std::to_string(kProcessorSeconds)};
+  if (!kSanitized) arguments.push_back("--as=" + std::to_string(kAddressSpaceBytes));
+  arguments.insert(arguments.end(), {"--", program, "KANTERO", input, output});
+  RunOptions options;
+  options.environment["KANTERO_COLOURSPACE"] = std::nullopt;
+  options.timeLimitSeconds = 2 * kProcessorSeconds;
+  return runProgram("/usr/bin/prlimit", arguments, options);
+}
+
+TEST(ConverterBounds, HostileHeadersAreRefusedOrConvertedWithinBounds) {
+  const std::optional<uint64_t> dense;
+  const Hostile cases[] = {
+      {"BMP of 1 x 400 million RLE pixels in 64 bytes", "BMP_ZUNO.EXE", rleBmp(1, 400'000'000),
+       dense, nullptr, "has more than 1048576 rows", 0, 0, ""},
+      {"BMP of 400 million x 1 RLE pixels in 64 bytes", "BMP_ZUNO.EXE", rleBmp(400'000'000, 1),
+       dense, nullptr, "has more than 1048576 pixels in a row", 0, 0, ""},
+      {"BMP of 400000 x 1000 RLE pixels in 64 bytes", "BMP_ZUNO.EXE", rleBmp(400'000, 1000), dense,
+       nullptr, nullptr, 23530, 59, "reduced by 17"},
+      {"MAG: /dev/zero", "MAG_ZUNO.EXE", "", dense, "/dev/zero", "not a regular file", 0, 0, ""},
+      {"MAG: 2.5 GiB of zeros", "MAG_ZUNO.EXE", "", kSparseBytes, nullptr,
+       "not a MAG file (no MAKI02 signature)", 0, 0, ""},
+      {"MAG: a signature and 2.5 GiB of zeros", "MAG_ZUNO.EXE", "MAKI02  ", kSparseBytes, nullptr,
+       "no 0x1A ends the comment within its first 1048576 bytes", 0, 0, ""},
+      {"MAG whose streams lie gigabytes away", "MAG_ZUNO.EXE", farMagHeader(8192, 2048),
+       kSparseBytes, nullptr, nullptr, 8192, 2048, ""},
+      {"MAG whose streams lie past the end", "MAG_ZUNO.EXE", farMagHeader(640, 400), dense, nullptr,
+       "the flag A offset points past the end of the file", 0, 0, ""},
+      {"Pi: /dev/zero", "PI_ZUNO.EXE", "", dense, "/dev/zero", "not a regular file", 0, 0, ""},
+      {"Pi: 2.5 GiB of zeros", "PI_ZUNO.EXE", "", kSparseBytes, nullptr,
+       "not a Pi file (no \"Pi\" signature)", 0, 0, ""},
+      {"Pi: a signature and 2.5 GiB of zeros", "PI_ZUNO.EXE", "Pi", kSparseBytes, nullptr,
+       "no 0x1A ends the comment within its first 1048576 bytes", 0, 0, ""},
+      {"Pi of 8192 x 2048 pixels over 2.5 GiB of zeros", "PI_ZUNO.EXE", piHeader(8192, 2048),
+       kSparseBytes, nullptr, nullptr, 8192, 2048, ""},
+      {"Pi of 8192 x 2049 pixels", "PI_ZUNO.EXE", piHeader(8192, 2049), kSparseBytes, nullptr,
+       "larger than this converter reads", 0, 0, ""},
+      {"GIF of 100000 frames of one pixel", "GIF_ZUNO.EXE", onePixelAnimation(100'000), dense,
+       nullptr, nullptr, 1, 1,
+       "GIF file holds 100000 frames; the first is converted, 99999 left out"},
+      {"GIF screen of 65535 x 65535 pixels", "GIF_ZUNO.EXE",
+       "GIF89a" + le16(65535) + le16(65535) + std::string("\0\0\0;", 4), dense, nullptr,
+       "larger than 400 million pixels", 0, 0, ""},
+  };
+  for (const Hostile& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    std::string input = c.existingPath != nullptr ? c.existingPath : folder.file("input");
+    if (c.existingPath == nullptr) {
+      folder.write("input", c.bytes);
+      if (c.sparseBytes) std::filesystem::resize_file(input, *c.sparseBytes);
+    }
+    const std::string output = folder.file("out.knp");
+    const RunResult r = runLimited(binFolder() + "/" + c.program, input, output);
+    ASSERT_FALSE(r.timedOut) << describe(r);
+    ASSERT_EQ(r.signal, 0) << describe(r);
+    if (c.reason != nullptr) {
+      EXPECT_TRUE(isCleanRefusal(r, c.program, input));
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+      EXPECT_FALSE(folder.exists("out.knp"));
+      continue;
+    }
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    const KnpFile knp = parseKnp(folder.read("out.knp"));
+    ASSERT_TRUE(knp.ok) << knp.problem;
+    EXPECT_EQ(knp.width, c.width);
+    EXPECT_EQ(knp.height, c.height);
+  }
+}
+
+}  // namespace
+}  // namespace kantero::testing
