@@ -67,10 +67,10 @@ struct Break {
 };
 
 const Break kBreaks[] = {
-    {"Ctrl-C at the terminal", SIGINT, true},
-    {"SIGINT to kantero", SIGINT, false},
-    {"SIGTERM to kantero", SIGTERM, false},
-    {"SIGHUP to kantero", SIGHUP, false},
+    {"Ctrl-C at the terminal", SIGINT, true}, {"SIGINT to kantero", SIGINT, false},
+    {"SIGTERM to kantero", SIGTERM, false},   {"SIGHUP to kantero", SIGHUP, false},
+    {"SIGQUIT to kantero", SIGQUIT, false},   {"SIGUSR1 to kantero", SIGUSR1, false},
+    {"SIGUSR2 to kantero", SIGUSR2, false},   {"SIGALRM to kantero", SIGALRM, false},
 };
 
 // The converter says who it is, then sleeps far longer than the test waits.
@@ -99,6 +99,54 @@ TEST(Break, WhileTheConverterRunsEndsBothAndLeavesNoTemporaryFolder) {
     EXPECT_FALSE(job.folder.exists("printer.prn")) << "a broken run left a printer file";
     EXPECT_TRUE(endsWith(r.out, kPrompt + kPromptBlank)) << "a message after the break: " << r.out;
   }
+}
+
+// A converter that leaves files and a folder of its own beside its output:
+// a break removes the whole private folder, with all it holds; and two
+// breaks in quick succession, which come while the first one's clean-up
+// runs, do not cut it short. Many files make that clean-up take its time.
+TEST(Break, RemovesWhatTheConverterLeftBesideItsOutputAlsoWhenItComesTwice) {
+  for (int round = 0; round < 8; ++round) {
+    for (int breaks : {1, 2}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(breaks) + " breaks");
+      ConverterFolder job(
+          "d=$(dirname \"$3\")\nmkdir \"$d/extra\" \"$d/extra/deeper\"\n"
+          "i=0\nwhile [ $i -lt 600 ]; do : > \"$d/extra/f$i\"; i=$((i+1)); done\n"
+          ": > \"$d/extra/deeper/g\"\n"
+          "echo $$ > \"$FAULT_PID_FILE.part\" && mv \"$FAULT_PID_FILE.part\" \"$FAULT_PID_FILE\"\n"
+          "exec sleep 60\n");
+      RunOptions options = job.options(job.folder.file("printer.prn"));
+      options.environment["FAULT_PID_FILE"] = job.folder.file("converter.pid");
+      RunningProgram program(job.kantero(), {"-x40", "PIC.JPG"}, options);
+      ASSERT_FALSE(waitForFile(job.folder, "converter.pid").empty()) << program.out();
+      for (int k = 0; k < breaks; ++k) kill(-program.pid(), SIGINT);
+      RunResult r = program.finish(10);
+      EXPECT_EQ(r.signal, SIGINT) << describeRun(r);
+      EXPECT_TRUE(entries(job.folder.file("tmp")).empty()) << "the private folder stays behind";
+    }
+  }
+}
+
+// kantero killed by SIGKILL cannot clean up, but its converter does not go
+// on without it: it is ended too.
+TEST(Break, ConverterEndsWhenKanteroIsKilled) {
+  ConverterFolder job(
+      "echo $$ > \"$FAULT_PID_FILE.part\" && mv \"$FAULT_PID_FILE.part\" \"$FAULT_PID_FILE\"\n"
+      "exec sleep 60\n");
+  RunOptions options = job.options(job.folder.file("printer.prn"));
+  options.environment["FAULT_PID_FILE"] = job.folder.file("converter.pid");
+  RunningProgram program(job.kantero(), {"-x40", "PIC.JPG"}, options);
+  std::string pidText = waitForFile(job.folder, "converter.pid");
+  ASSERT_FALSE(pidText.empty()) << program.out();
+  const pid_t converter = static_cast<pid_t>(std::stol(pidText));
+  kill(program.pid(), SIGKILL);
+  RunResult r = program.finish(10);
+  EXPECT_FALSE(r.timedOut) << "the converter kept kantero's output open";
+  EXPECT_EQ(r.signal, SIGKILL);
+  const double deadline = monotonicSeconds() + 10;
+  while (processExists(converter) && monotonicSeconds() < deadline) pauseMilliseconds(20);
+  EXPECT_FALSE(processExists(converter)) << "the converter outlived kantero";
+  if (processExists(converter)) kill(converter, SIGKILL);
 }
 
 // Reads what the FIFO holds now, without waiting.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -303,9 +304,11 @@ TEST_F(CupsQueueTest, StoppedOrRejectingQueueIsAnUnusablePrinter) {
     const char* name;
     const char* stop;
     const char* restart;
+    const char* reason;
   };
-  for (Case c : {Case{"stopped", "cupsdisable", "cupsenable"},
-                 Case{"rejecting jobs", "cupsreject", "cupsaccept"}}) {
+  for (Case c :
+       {Case{"stopped", "cupsdisable", "cupsenable", "the queue is stopped"},
+        Case{"rejecting jobs", "cupsreject", "cupsaccept", "the queue does not accept jobs"}}) {
     SCOPED_TRACE(c.name);
     RunResult s = spooler_->tool(c.stop, {kQueue});
     ASSERT_EQ(s.exitCode, 0) << s.out << s.err;
@@ -317,6 +320,7 @@ TEST_F(CupsQueueTest, StoppedOrRejectingQueueIsAnUnusablePrinter) {
                                options(std::string("cups:") + kQueue, folder, 30));
       EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
       EXPECT_TRUE(endsWith(r.out, kPrompt + kPromptBlank + kUnusable)) << r.out;
+      EXPECT_EQ(r.err, std::string("kantero: cups:") + kQueue + ": " + c.reason + "\n");
     }
     EXPECT_EQ(spooler_->jobs(kQueue), "");
     RunResult restarted = spooler_->tool(c.restart, {kQueue});
@@ -329,7 +333,77 @@ TEST_F(CupsQueueTest, UnknownQueueWaitsWithThePromptUntilBreak) {
   RunningProgram program(kanteroProgram(), printJobs()[0].arguments,
                          options(std::string("cups:no_such_queue"), folder));
   expectWaitingUntilBreak(program);
+  EXPECT_EQ(program.err(),
+            "kantero: waiting for cups:no_such_queue: the spooler has no queue no_such_queue\n");
   EXPECT_EQ(spooler_->jobs(kQueue), "");
+}
+
+// A job is titled with the picture's name, and the test pages with
+// "kantero test page". The queue holds its jobs, so that they can be seen.
+TEST_F(CupsQueueTest, JobIsTitledWithThePicturesName) {
+  RunResult held =
+      spooler_->tool("lpadmin", {"-p", kQueue, "-o", "job-hold-until-default=indefinite"});
+  ASSERT_EQ(held.exitCode, 0) << held.out << held.err;
+  TempFolder folder;
+  preparePictureFolder(folder);
+  for (const PrintJob& job : printJobs()) {
+    RunResult r =
+        runProgram(kanteroProgram(), job.arguments, options(std::string("cups:") + kQueue, folder));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  }
+  RunResult listed = spooler_->tool("lpq", {"-P", kQueue, "-l"});
+  EXPECT_NE(listed.out.find("kantero test page"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("PICTURE.KNP"), std::string::npos) << listed.out;
+}
+
+// A run that fails, or is broken off or killed while its picture is being
+// converted, leaves no job in the queue: the job is made only when the page
+// is whole.
+TEST_F(CupsQueueTest, RunThatEndsWithoutAPageLeavesNoJob) {
+  TempFolder folder;
+  mkdir(folder.file("app").c_str(), 0755);
+  mkdir(folder.file("path").c_str(), 0755);
+  std::filesystem::copy_file(kanteroProgram(), folder.file("app/kantero"));
+  chmod(folder.file("app/kantero").c_str(), 0755);
+  folder.write("PIC.JPG", "any");
+  folder.write("BAD.JPG", "any");
+  // The converter fails for BAD.JPG and takes its time for PIC.JPG.
+  folder.write("path/JPG_ZUNO.EXE",
+               "#!/bin/sh\ncase \"$2\" in *BAD*) exit 1;; esac\n"
+               "echo $$ > \"" +
+                   folder.file("converter.pid") + "\"\nexec /bin/sleep 30\n");
+  chmod(folder.file("path/JPG_ZUNO.EXE").c_str(), 0755);
+  RunOptions o = options(std::string("cups:") + kQueue, folder);
+  o.environment["PATH"] = folder.file("path");
+
+  RunResult failed = runProgram(folder.file("app/kantero"), {"BAD.JPG"}, o);
+  EXPECT_EQ(failed.exitCode, 4) << failed.out << failed.err;
+  EXPECT_EQ(spooler_->jobs(kQueue), "");
+
+  for (int signal : {SIGINT, SIGTERM, SIGKILL}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    unlink(folder.file("converter.pid").c_str());
+    RunningProgram program(folder.file("app/kantero"), {"PIC.JPG"}, o);
+    const double deadline = monotonicSeconds() + 20;
+    while (!folder.exists("converter.pid") && monotonicSeconds() < deadline) {
+      timespec pause{0, 20 * 1000000L};
+      nanosleep(&pause, nullptr);
+    }
+    ASSERT_TRUE(folder.exists("converter.pid")) << program.out() << program.err();
+    const pid_t converter = static_cast<pid_t>(std::stol(folder.read("converter.pid")));
+    kill(program.pid(), signal);
+    RunResult r = program.finish(20);
+    EXPECT_FALSE(r.timedOut) << "the converter outlived kantero";
+    EXPECT_EQ(r.signal, signal);
+    EXPECT_EQ(spooler_->jobs(kQueue), "");
+    // The converter ends with kantero, however kantero ends.
+    const double gone = monotonicSeconds() + 5;
+    while (kill(converter, 0) == 0 && monotonicSeconds() < gone) {
+      timespec pause{0, 20 * 1000000L};
+      nanosleep(&pause, nullptr);
+    }
+    EXPECT_NE(kill(converter, 0), 0) << "the converter outlived kantero";
+  }
 }
 
 // No spooler answers at the address CUPS_SERVER names: the printer is not

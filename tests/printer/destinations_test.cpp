@@ -2,10 +2,14 @@
 // FIFO, as a user would run it: what the destination receives, what the
 // program shows, and how it ends when the destination is unusable, full,
 // missing, or goes away in the middle of a page.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +29,11 @@ namespace kantero::testing {
 namespace {
 
 const PrintJob& gridJob() { return printJobs()[0]; }
+
+// As root, a run drops to the user nobody, so that file permissions hold.
+void becomeNobody() {
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+}
 
 size_t count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -156,29 +165,24 @@ TEST(FileDestination, RunEndingEarlyLeavesTheFileAsItWas) {
   EXPECT_EQ(folder.read("printer.out"), "the page of an earlier run");
 }
 
-// Permission checks do not hold for root, so this runs only as another user.
+// Permission checks do not hold for root, so a run as root drops to the
+// user nobody.
 TEST(FileDestination, FileWithoutWritePermissionIsAnUnusablePrinter) {
-  if (runningAsRoot()) GTEST_SKIP() << "running as root: file permissions do not refuse access";
   TempFolder folder;
   preparePictureFolder(folder);
+  chmod(folder.path().c_str(), 0755);
+  chmod(folder.file("PICTURE.KNP").c_str(), 0644);
   folder.write("read-only", "kept");
   chmod(folder.file("read-only").c_str(), 0444);
   mkdir(folder.file("locked").c_str(), 0555);
-  std::vector<std::string> paths = {folder.file("read-only"), folder.file("locked/printer.out")};
-  // A device that refuses access (as /dev/usb/lp0 does outside the group
-  // lp) is unusable too, not a printer switched off.
-  for (const char* device : {"/dev/kmsg", "/dev/console", "/dev/mem"}) {
-    if (access(device, F_OK) == 0 && access(device, W_OK) != 0) {
-      paths.push_back(device);
-      break;
-    }
-  }
-  for (const std::string& path : paths) {
+  for (const std::string& path : {folder.file("read-only"), folder.file("locked/printer.out")}) {
     SCOPED_TRACE(path);
-    RunResult r =
-        runProgram(kanteroProgram(), gridJob().arguments, printerOptions(path, folder, 20));
+    RunningProgram program(kanteroProgram(), gridJob().arguments, printerOptions(path, folder, 20),
+                           runningAsRoot() ? becomeNobody : nullptr);
+    RunResult r = program.finish(20);
     EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
     EXPECT_TRUE(endsWith(r.out, kPromptBlank + kUnusable)) << r.out;
+    EXPECT_EQ(r.err, "kantero: " + path + ": Permission denied\n");
   }
   EXPECT_EQ(folder.read("read-only"), "kept");
   EXPECT_FALSE(folder.exists("locked/printer.out"));
@@ -252,6 +256,87 @@ TEST(DeviceDestination, DevFullRefusesTheReset) {
   }
 }
 
+// Every printer that cannot be used ends the run at once with the unusable
+// printer (exit code 3), and one English line on standard error names it
+// and says why.
+TEST(Destinations, UnusablePrintersSayWhy) {
+  TempFolder folder;
+  preparePictureFolder(folder);
+  chmod(folder.path().c_str(), 0755);
+  mkdir(folder.file("read-only").c_str(), 0555);
+  chmod(folder.file("PICTURE.KNP").c_str(), 0644);
+  // A device nobody may write to: the first of these that is there.
+  std::string device;
+  for (const char* candidate : {"/dev/mem", "/dev/kmsg", "/dev/port"}) {
+    struct stat info;
+    if (stat(candidate, &info) == 0 && (info.st_mode & S_IWOTH) == 0) {
+      device = candidate;
+      break;
+    }
+  }
+  struct Case {
+    std::string printer;
+    std::string reason;  // what follows "kantero: PRINTER: "
+    bool asNobody = false;
+  };
+  const std::string port = "the port must be a number from 1 to 65535";
+  std::vector<Case> cases = {
+      {"socket://127.0.0.1:0", port},
+      {"socket://127.0.0.1:65536", port},
+      {"socket://127.0.0.1:99999", port},
+      {"socket://127.0.0.1:9100x", port},
+      {"socket://127.0.0.1:-1", port},
+      {"socket://127.0.0.1:", port},
+      {"socket://127.0.0.1:ipp", port},
+      {"socket://:9100", "no printer named after socket://"},
+      {"sockt://printer", "No such file or directory"},
+      {folder.path(), "Is a directory"},
+      {folder.file("no-such-folder/printer.out"), "No such file or directory"},
+      {folder.file("read-only/printer.out"), "Permission denied", true},
+  };
+  if (!device.empty()) {
+    cases.push_back({device, "Permission denied (printer devices belong to the group lp)", true});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printer);
+    RunningProgram program(kanteroProgram(), gridJob().arguments,
+                           printerOptions(c.printer, folder, 20),
+                           c.asNobody && runningAsRoot() ? becomeNobody : nullptr);
+    RunResult r = program.finish(20);
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_EQ(r.out, "ZOR-VIK graphics controler for PC-9801 Ver 1.00\n" + kPrompt + kPromptBlank +
+                         kUnusable);
+    EXPECT_EQ(r.err, "kantero: " + c.printer + ": " + c.reason + "\n");
+  }
+  EXPECT_FALSE(folder.exists("no-such-folder"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.file("read-only")));
+}
+
+// A port beyond 65535 is refused, never taken modulo 65536: nothing
+// connects to the port 99999 would wrap to.
+TEST(Destinations, PortBeyondTheRangeNeverWraps) {
+  const int wrappedPort = 99999 - 65536;
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  ASSERT_GE(listener, 0);
+  int yes = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(wrappedPort);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 4) != 0) {
+    close(listener);
+    GTEST_SKIP() << "port " << wrappedPort << " is in use";
+  }
+  TempFolder folder;
+  RunResult r = runProgram(kanteroProgram(), gridJob().arguments,
+                           printerOptions("socket://127.0.0.1:99999", folder, 20));
+  EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+  EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "kantero connected to port " << wrappedPort;
+  close(listener);
+}
+
 // A device that is not there is a printer not switched on: the prompt stays
 // up until the user breaks off, which ends the run at once by the signal,
 // leaves no temporary folder behind, and never creates the device.
@@ -272,6 +357,8 @@ TEST(DeviceDestination, MissingDeviceWaitsWithThePromptUntilBreak) {
   EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
   EXPECT_TRUE(endsWith(r.out, kPrompt)) << r.out;
   EXPECT_EQ(count(r.out, kPrompt), 1u);
+  // What the prompt waits for, said once.
+  EXPECT_EQ(r.err, "kantero: waiting for " + device + ": No such file or directory\n");
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
   EXPECT_NE(access(device.c_str(), F_OK), 0) << device << " was created";
 }

@@ -3,7 +3,9 @@
 // bytes a file gets; a refused connection is a printer not switched on; a
 // printer that hangs up mid-page is a block not taken; an address that can
 // never work is an unusable printer.
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 
@@ -129,6 +131,35 @@ TEST(SocketDestination, PrinterHangingUpMidPageIsABlockNotTaken) {
     EXPECT_EQ(received.size(), 3000u);
     EXPECT_TRUE(reference.compare(0, received.size(), received) == 0);
   }
+}
+
+// A printer that takes the connection and never reads: after the close
+// wait the bytes still unsent do not drain, so the page is not printed
+// (exit code 9 and the reason), never reported as finished.
+TEST(SocketDestination, PrinterThatNeverReadsIsNotPrinted) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string printer = "socket://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  TempFolder folder;
+  preparePictureFolder(folder);
+  // The connection waits in the listener's queue, accepted by the kernel
+  // and never read.
+  RunResult r = runProgram(kanteroProgram(), {"-x2400", "-d4", "PICTURE.KNP"},
+                           printerOptions(printer, folder, 120));
+  close(listener);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 9) << r.out << r.err;
+  EXPECT_TRUE(endsWith(r.out, kFinished + kNotAll)) << r.out;
+  EXPECT_NE(r.err.find("kantero: " + printer + ": the printer did not take the last "),
+            std::string::npos)
+      << r.err;
 }
 
 // Addresses that can never reach a printer end the run at once as an

@@ -1,0 +1,367 @@
+// A printer that is a regular file is written whole or not at all: the
+// built kantero, run as a user would, on runs that end without a page, on
+// printers that are the run's own inputs, on files under /dev/, on two runs
+// printing to one file, and with the stream on standard output.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "printer/print_jobs.h"
+#include "printer/running_program.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace kantero::testing {
+namespace {
+
+std::set<std::string> names(const std::string& folder) {
+  std::set<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    found.insert(e.path().filename().string());
+  }
+  return found;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A raw RGB picture of width x height and its size file, saying size.
+void writeRawPicture(const TempFolder& folder, const std::string& stem, int width, int height,
+                     const std::string& size) {
+  std::string pixels;
+  for (int i = 0; i < width * height; ++i) {
+    pixels += static_cast<char>(i * 7);
+    pixels += static_cast<char>(i * 3);
+    pixels += static_cast<char>(255 - i);
+  }
+  folder.write(stem + ".Q0", pixels);
+  folder.write(stem + ".fal", "size\n" + size + "\n");
+}
+
+// A file size limit for the child (the full disk), with SIGXFSZ ignored so
+// that the write past it fails.
+rlim_t fileSizeLimit = 0;
+void limitFileSize() {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{fileSizeLimit, fileSizeLimit};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// One way a run ends without a page.
+struct Ending {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exitCode;  // or -signal for a run that a signal ends
+};
+
+// Runs kantero in folder with the printer printer.out, and a converter
+// folder of its own: a copy of kantero beside the built converters and a
+// JPEG converter that crashes for "crash.jpg".
+RunResult runEnding(const TempFolder& folder, const Ending& ending) {
+  RunOptions options = printerOptions(folder.file("printer.out"), folder, 60);
+  options.environment["TMP"] = folder.file("tmp");
+  if (std::string(ending.name) == "the disk is full") {
+    fileSizeLimit = 3000;
+    RunningProgram program(kanteroProgram(), ending.arguments, options, limitFileSize);
+    return program.finish();
+  }
+  if (std::string(ending.name) == "Ctrl-C in the middle of the page") {
+    // The picture comes through a FIFO that stops after a few rows.
+    unlink(folder.file("fed.KNP").c_str());
+    mkfifo(folder.file("fed.KNP").c_str(), 0600);
+    RunningProgram program(kanteroProgram(), ending.arguments, options);
+    int fd = open(folder.file("fed.KNP").c_str(), O_WRONLY);
+    const std::string picture = knpGreyPicture(100, 80);
+    EXPECT_EQ(write(fd, picture.data(), 12 + 100 * 20), 12 + 100 * 20);
+    // Once kantero has read what the FIFO holds, it prints those rows and
+    // waits for the next: the middle of the page.
+    const double deadline = monotonicSeconds() + 20;
+    int unread = 1;
+    while (unread > 0 && monotonicSeconds() < deadline && ioctl(fd, FIONREAD, &unread) == 0) {
+      usleep(10000);
+    }
+    usleep(100000);
+    kill(-program.pid(), SIGINT);
+    RunResult r = program.finish();
+    close(fd);
+    return r;
+  }
+  if (std::string(ending.name) == "the converter crashes") {
+    options.environment["PATH"] = folder.file("converters");
+    return runProgram(folder.file("lone/kantero"), ending.arguments, options);
+  }
+  return runProgram(kanteroProgram(), ending.arguments, options);
+}
+
+// Every run that ends without a page leaves the printer file as it was:
+// the same bytes when it existed, absent when it did not; and no private
+// file beside it.
+TEST(PrinterFile, RunsThatEndWithoutAPageLeaveTheFileAsItWas) {
+  const std::vector<Ending> endings = {
+      {"the picture is missing", {"-x40", "missing.KNP"}, 2},
+      {"the size file does not fit the picture", {"-x40", "short"}, 3},
+      {"the height is beyond the page", {"-y3801", "wide"}, 2},
+      {"a PNG named .jpg", {"-x40", "shot.jpg"}, 4},
+      {"the disk is full", {"-x400", "-d4", "PICTURE.KNP"}, 9},
+      {"Ctrl-C in the middle of the page", {"-x200", "-d4", "fed.KNP"}, -SIGINT},
+      {"the converter crashes", {"-x40", "crash.jpg"}, 4},
+  };
+  for (const Ending& ending : endings) {
+    for (bool existed : {true, false}) {
+      SCOPED_TRACE(std::string(ending.name) + (existed ? ", printer file there" : ", none"));
+      TempFolder folder;
+      preparePictureFolder(folder);
+      mkdir(folder.file("tmp").c_str(), 0700);
+      writeRawPicture(folder, "short", 20, 10, "20 30");
+      writeRawPicture(folder, "wide", 40, 10, "40 10");
+      folder.write("shot.jpg", readFile(samplesFolder() + "/png/pngsuite/basn0g01.png"));
+      folder.write("crash.jpg", "any");
+      mkdir(folder.file("lone").c_str(), 0700);
+      mkdir(folder.file("converters").c_str(), 0700);
+      std::filesystem::copy_file(kanteroProgram(), folder.file("lone/kantero"));
+      chmod(folder.file("lone/kantero").c_str(), 0755);
+      folder.write("converters/JPG_ZUNO.EXE", "#!/bin/sh\nkill -SEGV $$\n");
+      chmod(folder.file("converters/JPG_ZUNO.EXE").c_str(), 0755);
+      const std::string before = "the page of an earlier run\n";
+      if (existed) folder.write("printer.out", before);
+      const std::set<std::string> namesBefore = names(folder.path());
+
+      RunResult r = runEnding(folder, ending);
+      if (ending.exitCode < 0) {
+        EXPECT_EQ(r.signal, -ending.exitCode) << r.out << r.err;
+      } else {
+        EXPECT_EQ(r.exitCode, ending.exitCode) << r.out << r.err;
+      }
+      EXPECT_EQ(folder.exists("printer.out"), existed);
+      if (existed) EXPECT_EQ(folder.read("printer.out"), before);
+      std::set<std::string> namesAfter = names(folder.path());
+      namesAfter.erase("fed.KNP");
+      std::set<std::string> expected = namesBefore;
+      expected.erase("fed.KNP");
+      EXPECT_EQ(namesAfter, expected) << "a private file stays behind";
+      EXPECT_TRUE(names(folder.file("tmp")).empty()) << "a temporary folder stays behind";
+    }
+  }
+}
+
+// A printer that is one of the files the run reads, by its own name,
+// through a symbolic link or through a hard link, is refused before
+// anything is written, and the file stays as it was.
+TEST(PrinterFile, PrinterThatIsAnInputIsRefusedAndTheFileKept) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* file;  // the input the printer names
+  };
+  const std::vector<Case> cases = {
+      {"the picture", {"-x40", "pic"}, "pic.Q0"},
+      {"its size file", {"-x40", "pic"}, "pic.fal"},
+      {"its dither file", {"-d0", "-x40", "pic"}, "pic.dth"},
+      {"its density file", {"-g0", "-x40", "pic"}, "pic.gma"},
+      {"the user's KNP file", {"-x40", "PICTURE.KNP"}, "PICTURE.KNP"},
+      {"the ramp page's dither file", {"-t2", "-d0"}, "KANTERO.dth"},
+      {"a picture of a converter", {"-x40", "photo.jpg"}, "photo.jpg"},
+  };
+  for (const Case& c : cases) {
+    for (const char* how : {"named", "symbolic link", "hard link"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + how);
+      TempFolder folder;
+      preparePictureFolder(folder);
+      writeRawPicture(folder, "pic", 20, 10, "20 10");
+      std::string numbers;
+      for (int k = 0; k < 64; ++k) numbers += std::to_string(k) + " ";
+      folder.write("pic.dth", numbers);
+      folder.write("KANTERO.dth", numbers);
+      numbers.clear();
+      for (int k = 0; k < 256; ++k) numbers += std::to_string(k) + "\n";
+      folder.write("pic.gma", numbers);
+      folder.write("photo.jpg", readFile(samplesFolder() + "/jpeg/libjpeg-turbo/testorig.jpg"));
+      const std::string before = folder.read(c.file);
+      std::string printer = folder.file(c.file);
+      if (std::string(how) == "symbolic link") {
+        printer = folder.file("link.prn");
+        ASSERT_EQ(symlink(c.file, printer.c_str()), 0);
+      } else if (std::string(how) == "hard link") {
+        printer = folder.file("hard.prn");
+        ASSERT_EQ(link(folder.file(c.file).c_str(), printer.c_str()), 0);
+      }
+      RunResult r = runProgram(kanteroProgram(), c.arguments, printerOptions(printer, folder));
+      EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+      EXPECT_TRUE(endsWith(r.out, kPrompt + kPromptBlank + kUnusable)) << r.out;
+      EXPECT_NE(r.err.find("kantero: " + printer + ": this is "), std::string::npos) << r.err;
+      EXPECT_EQ(folder.read(c.file), before);
+      for (const std::string& name : names(folder.path())) {
+        EXPECT_EQ(name.find(".kantero-"), std::string::npos) << "a private file stays: " << name;
+      }
+    }
+  }
+}
+
+// The new file gets the mode of the file it replaces, or 0666 less the
+// umask; a symbolic link stays a link and the file it names is replaced.
+TEST(PrinterFile, ReplacedFileKeepsItsModeAndLinksAreFollowed) {
+  TempFolder folder;
+  preparePictureFolder(folder);
+  const std::string reference = fileDestinationBytes(printJobs()[1]);
+  folder.write("kept.prn", "old");
+  chmod(folder.file("kept.prn").c_str(), 0640);
+  folder.write("target.prn", "old");
+  ASSERT_EQ(symlink("target.prn", folder.file("link.prn").c_str()), 0);
+  for (const char* printer : {"kept.prn", "link.prn", "new.prn"}) {
+    RunResult r = runProgram(kanteroProgram(), printJobs()[1].arguments,
+                             printerOptions(folder.file(printer), folder));
+    EXPECT_EQ(r.exitCode, 0) << printer << r.out << r.err;
+  }
+  struct stat info;
+  ASSERT_EQ(stat(folder.file("kept.prn").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_TRUE(folder.read("kept.prn") == reference);
+  ASSERT_EQ(lstat(folder.file("link.prn").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_TRUE(folder.read("target.prn") == reference);
+  const mode_t mask = umask(0);
+  umask(mask);
+  ASSERT_EQ(stat(folder.file("new.prn").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
+}
+
+// A regular file in a folder under /dev/ where anyone may make files is a
+// regular file: made when missing, and replaced whole (an older, longer
+// stream leaves no tail behind).
+TEST(PrinterFile, RegularFileUnderDevIsAFile) {
+  if (access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no /dev/shm to write in";
+  TempFolder folder;
+  preparePictureFolder(folder);
+  const std::string reference = fileDestinationBytes(printJobs()[1]);
+  const std::string path = "/dev/shm/kantero-test-" + std::to_string(getpid()) + ".prn";
+  unlink(path.c_str());
+  for (const std::string& before : {std::string(), std::string(reference.size() + 5000, 'x')}) {
+    if (!before.empty()) writeFile(path, before);
+    RunResult r =
+        runProgram(kanteroProgram(), printJobs()[1].arguments, printerOptions(path, folder, 20));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(readFile(path) == reference);
+  }
+  unlink(path.c_str());
+}
+
+// Bytes a FIFO written by fd still holds.
+int unreadBytes(int fd) {
+  int unread = 0;
+  return ioctl(fd, FIONREAD, &unread) == 0 ? unread : 0;
+}
+
+// Two runs printing to one file at the same time: the file always holds
+// one whole page, of one run or the other. Each run reads its picture from
+// a FIFO that the test feeds in two halves, so that both have started their
+// page before either ends it.
+TEST(PrinterFile, TwoRunsOnOneFileLeaveOneWholePage) {
+  TempFolder folder;
+  const std::string picture = knpGreyPicture(600, 400);
+  folder.write("A.KNP", picture);
+  folder.write("B.KNP", picture);
+  const std::vector<std::string> first = {"-x2400", "-d4", "A.KNP"};
+  const std::vector<std::string> second = {"-x2000", "-d3", "B.KNP"};
+  std::set<std::string> pages;
+  for (const auto* arguments : {&first, &second}) {
+    RunResult r =
+        runProgram(kanteroProgram(), *arguments, printerOptions(folder.file("alone.prn"), folder));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    pages.insert(folder.read("alone.prn"));
+  }
+  ASSERT_EQ(pages.size(), 2u);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (const char* name : {"A.KNP", "B.KNP"}) {
+      unlink(folder.file(name).c_str());
+      ASSERT_EQ(mkfifo(folder.file(name).c_str(), 0600), 0);
+    }
+    RunningProgram a(kanteroProgram(), first, printerOptions(folder.file("both.prn"), folder));
+    RunningProgram b(kanteroProgram(), second, printerOptions(folder.file("both.prn"), folder));
+    int toA = open(folder.file("A.KNP").c_str(), O_WRONLY);
+    int toB = open(folder.file("B.KNP").c_str(), O_WRONLY);
+    const size_t half = picture.size() / 2;
+    for (int fd : {toA, toB})
+      ASSERT_EQ(write(fd, picture.data(), half), static_cast<ssize_t>(half));
+    const double deadline = monotonicSeconds() + 20;
+    while ((unreadBytes(toA) > 0 || unreadBytes(toB) > 0) && monotonicSeconds() < deadline) {
+      usleep(10000);
+    }
+    usleep(50000);
+    for (int fd : {toA, toB}) {
+      ASSERT_EQ(write(fd, picture.data() + half, picture.size() - half),
+                static_cast<ssize_t>(picture.size() - half));
+      close(fd);
+    }
+    EXPECT_EQ(a.finish().exitCode, 0);
+    EXPECT_EQ(b.finish().exitCode, 0);
+    EXPECT_EQ(pages.count(folder.read("both.prn")), 1u) << "the file is no whole page";
+  }
+  for (const std::string& name : names(folder.path())) {
+    EXPECT_EQ(name.find(".kantero-"), std::string::npos) << "a private file stays: " << name;
+  }
+}
+
+// KANTERO_PRINTER=- puts the stream on standard output, alone, and every
+// text on standard error; the stream is the one a file gets, also through
+// a pipe into the preview.
+TEST(PrinterFile, StandardOutputCarriesTheStreamAndNothingElse) {
+  for (const PrintJob& job : printJobs()) {
+    SCOPED_TRACE(job.name);
+    const std::string reference = fileDestinationBytes(job);
+    TempFolder folder;
+    preparePictureFolder(folder);
+    RunResult r = runProgram(kanteroProgram(), job.arguments, printerOptions("-", folder));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.out == reference) << "standard output holds more than the stream";
+    EXPECT_NE(r.err.find(kPrompt + kPromptBlank), std::string::npos) << r.err;
+    EXPECT_TRUE(endsWith(r.err, kFinished)) << r.err;
+
+    // Into the preview through a pipe, as kantero-view reads a file.
+    folder.write("reference.prn", reference);
+    RunOptions options = printerOptions("-", folder);
+    options.environment["VIEW"] = binFolder() + "/kantero-view";
+    std::vector<std::string> arguments = {"-c", "\"$0\" \"$@\" | \"$VIEW\" - piped.png",
+                                          kanteroProgram()};
+    arguments.insert(arguments.end(), job.arguments.begin(), job.arguments.end());
+    RunResult piped = runProgram("/bin/sh", arguments, options);
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    RunResult fromFile =
+        runProgram(binFolder() + "/kantero-view", {"reference.prn", "file.png"}, options);
+    EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    EXPECT_TRUE(folder.read("piped.png") == folder.read("file.png"));
+    EXPECT_FALSE(folder.read("piped.png").empty());
+  }
+}
+
+// With standard output closed, the printer file does not take its number:
+// the stream is the same and no text lands in it, not even the texts that
+// are pushed out before a converter starts, while the printer is open.
+TEST(PrinterFile, StandardOutputClosedLeavesTheStreamAsItIs) {
+  TempFolder folder;
+  folder.write("photo.jpg", readFile(samplesFolder() + "/jpeg/libjpeg-turbo/testorig.jpg"));
+  const std::vector<std::string> job = {"-x300", "-d4", "photo.jpg"};
+  RunResult open =
+      runProgram(kanteroProgram(), job, printerOptions(folder.file("open.prn"), folder));
+  ASSERT_EQ(open.exitCode, 0) << open.err;
+  std::vector<std::string> arguments = {"-c", "exec \"$0\" \"$@\" >&-", kanteroProgram()};
+  arguments.insert(arguments.end(), job.begin(), job.end());
+  RunResult r = runProgram("/bin/sh", arguments, printerOptions(folder.file("closed.prn"), folder));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(folder.read("closed.prn") == folder.read("open.prn"));
+}
+
+}  // namespace
+}  // namespace kantero::testing
