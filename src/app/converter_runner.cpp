@@ -22,6 +22,9 @@ namespace kantero {
 namespace {
 
 constexpr const char kTempFileName[] = "KANTERO.KNP";
+// How the child ends when the converter cannot be started, as a shell ends
+// for a command it cannot run.
+constexpr int kCannotStart = 127;
 // Room for a path and the few bytes a name may gain.
 constexpr size_t kNameCapacity = kPathLimit + 1 + 8;
 
@@ -135,9 +138,9 @@ bool runConverter(const char* program, const std::string& fileName, const std::s
     // is noticed by the parent being another one.
     restoreBreakDefaults();
     holdBreaks(false);
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(kCannotStart);
     execve(path, arguments, environ);
-    _exit(127);
+    _exit(kCannotStart);
   }
   if (pid > 0) watchConverter(pid);
   holdBreaks(false);

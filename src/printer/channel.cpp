@@ -6,12 +6,6 @@
 #include "printer/commands.h"
 
 namespace kantero {
-namespace {
-
-constexpr int kUnusableStatus = 2;
-
-}  // namespace
-
 PrinterChannel::PrinterChannel(Destination& destination, Screen& screen, int pauseMilliseconds,
                                FILE* reasons)
     : destination_(destination),
@@ -30,7 +24,7 @@ void PrinterChannel::tell(const std::string& what, const std::string& problem) {
 
 void PrinterChannel::unusable(const std::string& problem) {
   tell(destination_.name(), problem);
-  throw Failure::withNumber(MessageId::kPrinterUnusable, kUnusableStatus, kExitPrinterUnusable);
+  throw Failure::withNumber(MessageId::kPrinterUnusable, kStatusUnusable, kExitPrinterUnusable);
 }
 
 void PrinterChannel::notTaken() {
@@ -61,7 +55,7 @@ void PrinterChannel::prepare(const std::vector<std::string>& inputs) {
       unusable("this is " + input + ", which the run reads; it is left as it was");
     }
   }
-  if (destination_.initialise() == kUnusableStatus) unusable(destination_.problem());
+  if (destination_.initialise() == kStatusUnusable) unusable(destination_.problem());
   sendBlock(kResetCommand, sizeof kResetCommand);
 }
 

@@ -19,6 +19,11 @@ enum class Readiness {
   kUnusable,     // refused for good (access denied, no such folder)
 };
 
+// The initialisation statuses of a printer: ready, and refused (a stopped
+// CUPS queue). Any status but kStatusUnusable is accepted.
+constexpr int kStatusReady = 0;
+constexpr int kStatusUnusable = 2;
+
 // What a write leaves behind: the bytes of the block the printer did not
 // take, 0 when it took them all.
 struct BytesNotTaken {
@@ -30,8 +35,9 @@ class Destination {
   virtual ~Destination() = default;
   // One readiness attempt: open the file or device, connect, find the queue.
   virtual Readiness attempt() = 0;
-  // The initialisation status once ready: 2 means the printer cannot be
-  // used (a stopped CUPS queue); every other value is accepted.
+  // The initialisation status once ready: kStatusUnusable means the
+  // printer cannot be used (a stopped CUPS queue); every other value is
+  // accepted.
   virtual int initialise() = 0;
   // Hands over the whole block.
   virtual BytesNotTaken write(const uint8_t* bytes, int count) = 0;

@@ -297,5 +297,5 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kantero-view: %s\n", e.what());
   }
-  return 2;
+  return kantero::view::kExitFile;
 }

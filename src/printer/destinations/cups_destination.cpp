@@ -104,21 +104,21 @@ class CupsDestination final : public Destination {
     return Readiness::kReady;
   }
 
-  // 2 when the queue is stopped or does not accept jobs.
+  // Unusable when the queue is stopped or does not accept jobs.
   int initialise() override {
     const char* state = cups.cupsGetOption("printer-state", dest_->num_options, dest_->options);
     const char* accepting =
         cups.cupsGetOption("printer-is-accepting-jobs", dest_->num_options, dest_->options);
     if (state != nullptr && std::strcmp(state, "5") == 0) {
       problem_ = "the queue is stopped";
-      return 2;
+      return kStatusUnusable;
     }
     if (accepting != nullptr && std::strcmp(accepting, "false") == 0) {
       problem_ = "the queue does not accept jobs";
-      return 2;
+      return kStatusUnusable;
     }
     page_.clear();
-    return 0;
+    return kStatusReady;
   }
 
   BytesNotTaken write(const uint8_t* bytes, int count) override {

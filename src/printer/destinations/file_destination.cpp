@@ -99,7 +99,7 @@ class FileDestination final : public Destination {
     return openPrivateFile(0666 & ~mask, nullptr);
   }
 
-  int initialise() override { return 0; }
+  int initialise() override { return kStatusReady; }
 
   BytesNotTaken write(const uint8_t* bytes, int count) override {
     const int notTaken = output_.write(bytes, count);

@@ -63,7 +63,7 @@ class SocketDestination final : public Destination {
     return result;
   }
 
-  int initialise() override { return 0; }
+  int initialise() override { return kStatusReady; }
 
   BytesNotTaken write(const uint8_t* bytes, int count) override {
     int done = 0;

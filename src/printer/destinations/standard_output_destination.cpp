@@ -20,7 +20,7 @@ class StandardOutputDestination final : public Destination {
     output_.start(STDOUT_FILENO);
     return Readiness::kReady;
   }
-  int initialise() override { return 0; }
+  int initialise() override { return kStatusReady; }
   BytesNotTaken write(const uint8_t* bytes, int count) override {
     const int notTaken = output_.write(bytes, count);
     if (notTaken != 0) noteError();
