@@ -117,14 +117,16 @@ TEST(Layout, PicturesTooThinToPrint) {
     EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.finished());
     EXPECT_EQ(o.printer, kReset + kEject);
   }
-  // 1 x 5000 fits as 0 x 3100, centred at 1200: every row is empty.
+  // 1 x 5000 fits paper 0 (2400 x 3100) at full height, 1·3100 div 5000 = 0
+  // dots wide, centred at (2400 − 0) div 2 = 1200: every row is empty.
   {
     Job job;
     const Bytes pixels(5000, 0);
     job.write("THIN.KNP", knpGrey(1, 5000, pixels));
     Outcome o = job.run({"THIN.KNP"});
     EXPECT_EQ(o.result.exitCode, 0) << describe(o);
-    Expected e = expectPage(greyPicture(1, 5000, pixels), {}, job.charset());
+    Expected e =
+        expectPage(levelPicture(1, 5000, pixels, kCurveA3), {{0, 3100, 1200, 0}}, job.charset());
     EXPECT_TRUE(sameBytes(o.printer, e.printer));
     EXPECT_TRUE(sameBytes(o.result.out, kBanner + job.prompt() + e.screen));
     EXPECT_NE(o.printer.find(horizontalOffset(1200) + kCompression + dataCommand("") + kLineEnd),

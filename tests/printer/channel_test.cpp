@@ -14,14 +14,15 @@
 #include "common/screen.h"
 #include "gtest/gtest.h"
 #include "support/memory_destination.h"
+#include "support/screen_texts.h"
 
 namespace kantero {
 namespace {
 
-const std::string kPrompt = "\rプリンターの電源を入れてください。";
-const std::string kBlank = "\r" + std::string(34, ' ') + "\r";
-const std::string kUnusable = "プリンターが使用できません(2)\n";
-const std::string kNotAll = "全部、出力出来なかったの ;_;\n";
+using testing::kNotAll;
+using testing::kPrompt;
+using testing::kPromptBlank;
+using testing::kUnusable;
 
 // The exit code of a scenario that ran to its end.
 constexpr int kCompleted = -1;
@@ -150,7 +151,7 @@ TEST(Channel, WaitsUntilThePrinterAnswersThenResetsIt) {
     Faults faults;
     faults.switchedOffAttempts = switchedOff;
     Outcome o = run(faults, Scenario::kPrepare);
-    EXPECT_EQ(o.out, kPrompt + kBlank);
+    EXPECT_EQ(o.out, kPrompt + kPromptBlank);
     std::vector<std::string> expected(switchedOff + 1, "attempt");
     expected.push_back("initialise");
     expected.push_back(blockLine(kReset, 2));
@@ -176,10 +177,10 @@ TEST(Channel, InitialisationStatusTwoRefusesThePrinter) {
     Outcome o = run(faults, Scenario::kPrepare);
     EXPECT_EQ(o.exitCode, c.refused ? kExitPrinterUnusable : kCompleted);
     if (c.refused) {
-      EXPECT_EQ(o.out, kPrompt + kBlank + kUnusable);
+      EXPECT_EQ(o.out, kPrompt + kPromptBlank + kUnusable);
       EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", "settle"}));
     } else {
-      EXPECT_EQ(o.out, kPrompt + kBlank);
+      EXPECT_EQ(o.out, kPrompt + kPromptBlank);
       EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", blockLine(kReset, 2),
                                                    "settle"}));
     }
@@ -193,14 +194,14 @@ TEST(Channel, UnusableDestinationEndsTheRunWithoutSending) {
   faults.unusable = true;
   Outcome o = run(faults, Scenario::kPage);
   EXPECT_EQ(o.exitCode, kExitPrinterUnusable);
-  EXPECT_EQ(o.out, kPrompt + kBlank + kUnusable);
+  EXPECT_EQ(o.out, kPrompt + kPromptBlank + kUnusable);
   EXPECT_EQ(o.calls, std::vector<std::string>{"attempt"});
 }
 
 TEST(Channel, PageEndsWithTheEjectAsOneBlockThenFinishes) {
   Outcome o = run(Faults{}, Scenario::kPage);
   EXPECT_EQ(o.exitCode, kCompleted);
-  EXPECT_EQ(o.out, kPrompt + kBlank);
+  EXPECT_EQ(o.out, kPrompt + kPromptBlank);
   EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", blockLine(kReset, 2),
                                                blockLine(largestDataBlock(), 321),
                                                blockLine(kEject, 3), "finish"}));
@@ -230,7 +231,7 @@ TEST(Channel, BlockNotTakenWholeEndsTheRun) {
     faults.bytesTaken = c.taken;
     Outcome o = run(faults, Scenario::kPage);
     EXPECT_EQ(o.exitCode, kExitNotTaken);
-    EXPECT_EQ(o.out, kPrompt + kBlank + kNotAll);
+    EXPECT_EQ(o.out, kPrompt + kPromptBlank + kNotAll);
     std::vector<std::string> expected = {"attempt", "initialise"};
     expected.insert(expected.end(), sent.begin(), sent.begin() + c.block);
     expected.push_back(blockLine(*c.bytes, c.taken));
@@ -247,7 +248,7 @@ TEST(Channel, FailingFinishEndsTheRunWithExitCode9) {
   faults.failFinish = true;
   Outcome o = run(faults, Scenario::kPage);
   EXPECT_EQ(o.exitCode, kExitNotTaken);
-  EXPECT_EQ(o.out, kPrompt + kBlank + kNotAll);
+  EXPECT_EQ(o.out, kPrompt + kPromptBlank + kNotAll);
   ASSERT_GE(o.calls.size(), 2u);
   EXPECT_EQ(o.calls.back(), "finish");  // ejected: nothing left to settle
   EXPECT_EQ(o.calls[o.calls.size() - 2], blockLine(kEject, 3));

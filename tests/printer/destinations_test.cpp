@@ -15,9 +15,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "printer/byte_listener.h"
 #include "printer/print_jobs.h"
-#include "printer/running_program.h"
+#include "support/byte_listener.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
