@@ -196,6 +196,10 @@ class Job {
   std::map<std::string, std::optional<std::string>> environment_;
 };
 
+// A file name that is "テスト" in Shift-JIS: bytes that kantero must show
+// as given, in either charset.
+inline const std::string kShiftJisName = "\x83\x65\x83\x58\x83\x67";
+
 // The arguments as one line, for traces.
 inline std::string joined(const std::vector<std::string>& args) {
   std::string s;
@@ -513,6 +517,37 @@ inline int inkedDots(const Bytes& dots) {
   int n = 0;
   for (uint8_t b : dots) n += __builtin_popcount(b);
   return n;
+}
+
+// The size and offsets of a page whose every dot is inked (a black picture
+// with the default table and matrix), read from the stream: its rows, the
+// dots of a row and the offset commands. Every row must carry the same width
+// and offset.
+struct PageShape {
+  int width, height, offsetX, offsetY;
+  bool operator==(const PageShape&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const PageShape& s) {
+  return os << s.width << " x " << s.height << " at (" << s.offsetX << ", " << s.offsetY << ")";
+}
+
+inline PageShape shapeOf(const std::string& stream) {
+  PrintedPage page = readPage(stream);
+  EXPECT_EQ(page.error, "");
+  EXPECT_EQ(page.ejects, 1);
+  PageShape s{0, static_cast<int>(page.rows.size()), 0,
+              page.verticalOffset < 0 ? 0 : page.verticalOffset};
+  if (!page.rows.empty()) {
+    s.width = inkedDots(page.rows[0].dots);
+    s.offsetX = page.rows[0].offsetX;
+  }
+  for (const PrintedRow& row : page.rows) {
+    EXPECT_EQ(inkedDots(row.dots), s.width);
+    EXPECT_EQ(static_cast<int>(row.dots.size()), (s.width + 7) / 8);
+    EXPECT_EQ(row.offsetX, s.offsetX);
+  }
+  return s;
 }
 
 }  // namespace kantero::cli

@@ -94,8 +94,9 @@ TEST(Converter, IsGivenKanteroTheNameAsTypedAndAPrivateTemporaryPath) {
 }
 
 TEST(Converter, NamesReachItWithoutAShell) {
-  for (const std::string name : {"my picture.jpg", "a;b $(touch gotcha) `x` *.jpg",
-                                 "'quoted' \"name\".JPG", "\x83\x65\x83\x58\x83\x67.jpg"}) {
+  for (const std::string& name :
+       std::vector<std::string>{"my picture.jpg", "a;b $(touch gotcha) `x` *.jpg",
+                                "'quoted' \"name\".JPG", kShiftJisName + ".jpg"}) {
     SCOPED_TRACE(name);
     ConverterJob job;
     job.converter("path/JPG_ZUNO.EXE");

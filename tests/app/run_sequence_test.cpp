@@ -222,13 +222,12 @@ TEST(RunSequence, WaitForThePrinterEndsWithTheUsersBreak) {
 // The same runs under both charsets: every text converted, file names kept
 // as the bytes given.
 TEST(Messages, ShiftJisUnderCAndUtf8UnderCUtf8) {
-  const std::string sjisName = "\x83\x65\x83\x58\x83\x67";  // テスト in Shift-JIS
   for (Charset c : {Charset::kShiftJis, Charset::kUtf8}) {
     SCOPED_TRACE(charsetName(c));
     Job job(c);
     job.write("G.KNP", knpGrey(2, 2, {0, 80, 160, 240}));
     job.write("BAD.KNP", knpHeader(2, 2, 9) + "abcd");
-    job.write(sjisName + ".KNP", knpGrey(2, 2, {0, 80, 160, 240}));
+    job.write(kShiftJisName + ".KNP", knpGrey(2, 2, {0, 80, 160, 240}));
     const std::string P = kBanner + prompt(c);
     struct Case {
       std::vector<std::string> args;
@@ -237,8 +236,8 @@ TEST(Messages, ShiftJisUnderCAndUtf8UnderCUtf8) {
     };
     const std::vector<Case> cases = {
         {{"-x2", "G.KNP"}, P + "  1/  2\r  2/  2\r" + finished(c), 0},
-        {{"-x2", sjisName + ".KNP"}, P + "  1/  2\r  2/  2\r" + finished(c), 0},
-        {{sjisName + ".JPG2"}, kBanner + unfamiliarFormat(c, sjisName + ".JPG2"), 2},
+        {{"-x2", kShiftJisName + ".KNP"}, P + "  1/  2\r  2/  2\r" + finished(c), 0},
+        {{kShiftJisName + ".JPG2"}, kBanner + unfamiliarFormat(c, kShiftJisName + ".JPG2"), 2},
         {{"BAD.KNP"}, P + line(c, msg::kTempBad), 4},
         {{"NONE.KNP"}, P + line(c, msg::kTempOpen), 2},
         {{"PIC"}, P + line(c, msg::kFalOpen), 4},
