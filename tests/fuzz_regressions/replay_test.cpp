@@ -95,9 +95,9 @@ void replay(const std::string& target, const std::string& input) {
   const std::string printer = folder.file("printer.prn");
   if (target == "command_line") {
     // As in the fuzz target, the printer cannot be used, so that no run
-    // gets further than the printer.
+    // gets further than the printer; only --help and --version end with 0.
     RunResult r = runKantero(folder, commandLineArguments(input), folder.file("none/printer.prn"));
-    expectKanteroEndedCleanly(folder, r, {1, 2, 3, 4});
+    expectKanteroEndedCleanly(folder, r, {0, 1, 2, 3, 4});
   } else if (target == "knp_picture") {
     size_t rest = 0;
     std::vector<std::string> arguments = optionsLine(input, &rest);
