@@ -2,10 +2,10 @@
 // greys prints at, worked out by hand, so that an expected page owes
 // nothing to kantero's code nor to a second copy of it.
 //
-// A grey picture takes its pixels from kSwatchGreys, a raw RGB or palette
-// picture from kSwatchColours, laid out by swatchPattern(); the levels of
-// those few greys under each density curve a test uses are the tables
-// below.
+// A grey picture takes its pixels from the swatch greys, a raw RGB or
+// palette picture from the swatch colours, laid out by swatchPattern(); the
+// levels of those few greys under each density curve a test uses are the
+// tables below.
 #pragma once
 
 #include <array>
@@ -20,6 +20,8 @@ namespace kantero::cli {
 
 using kantero::testing::Bytes;
 
+// The greys whose levels are worked out below: the greys of the swatch
+// colours under either formula.
 inline constexpr std::array<int, 8> kSwatchGreys = {0, 26, 51, 77, 85, 128, 153, 255};
 
 // A colour and its grey under -s0, NTSC (3R + 6G + B + 5) div 10, and under
@@ -99,8 +101,8 @@ inline Bytes swatchPattern(int width, int height, int count) {
   return indices;
 }
 
-// A grey picture of the first seven swatch greys, the NTSC greys of the
-// swatch colours (85 is the HSV grey of the three primaries).
+// A grey picture of the NTSC greys of the swatch colours (all swatch greys
+// but 85, the HSV grey of the three primaries).
 inline Bytes swatchGreyPixels(int width, int height) {
   static constexpr std::array<uint8_t, 7> kGreys = {0, 26, 51, 77, 128, 153, 255};
   Bytes pixels;
