@@ -5,16 +5,18 @@
 // file of that folder and TMP naming a second folder inside it. The result
 // carries the screen bytes, the exit code and the printer bytes.
 //
-// Beside it lives a small model of what the program has to produce, written
-// from the program's description and not from its code: the screen texts, the
-// paper table, page layout, grey formulas, level tables, the three dither
-// matrices, error diffusion, PackBits and the printer commands. The tests
-// build whole expected printer streams and screens from it, and a stream
-// parser lets them check properties of a stream without the model.
+// expectPage builds the whole screen and printer stream of a picture page
+// from what each test states: the print size and offsets it worked out by
+// hand, and its picture as the level of each pixel (from the hand-worked
+// tables of app/swatches.h). The rest is kantero's documented behaviour,
+// written plainly: each output dot takes the source pixel that
+// nearest-neighbour sampling by truncation names, the reference halftoner
+// and PackBits of tests/support make the dots and the packed rows, and the
+// commands of doc/printer-stream.md carry them. A stream reader lets the
+// tests check properties of a stream without building it.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,117 +26,70 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/swatches.h"
+#include "support/bytes.h"
+#include "support/pictures.h"
+#include "support/printer_commands.h"
 #include "support/process.h"
 #include "support/reference_halftone.h"
+#include "support/screen_texts.h"
 #include "support/temp_folder.h"
 
 namespace kantero::cli {
 
+namespace msg = kantero::testing::msg;
 using kantero::testing::builtInMatrix;
 using kantero::testing::Bytes;
+using kantero::testing::bytesOf;
+using kantero::testing::Charset;
+using kantero::testing::charsetName;
+using kantero::testing::dataCommand;
+using kantero::testing::describeRun;
+using kantero::testing::finished;
+using kantero::testing::horizontalOffset;
+using kantero::testing::kanteroOptions;
+using kantero::testing::kanteroProgram;
+using kantero::testing::kBanner;
 using kantero::testing::kBayer;
+using kantero::testing::kCompression;
+using kantero::testing::kEject;
+using kantero::testing::kFinished;
 using kantero::testing::kKnuth;
+using kantero::testing::kLineEnd;
+using kantero::testing::kNotAll;
+using kantero::testing::knpGrey;
+using kantero::testing::knpHeader;
+using kantero::testing::knpPalette;
+using kantero::testing::kPrompt;
+using kantero::testing::kPromptBlank;
+using kantero::testing::kReset;
 using kantero::testing::kSpiral;
+using kantero::testing::kUnusable;
+using kantero::testing::line;
+using kantero::testing::localeOf;
 using kantero::testing::Matrix;
 using kantero::testing::packBits;
+using kantero::testing::parameterError;
+using kantero::testing::plainRow;
+using kantero::testing::progress;
+using kantero::testing::prompt;
+using kantero::testing::rasterLine;
+using kantero::testing::readFile;
 using kantero::testing::ReferenceHalftoner;
 using kantero::testing::RunOptions;
+using kantero::testing::runProgram;
 using kantero::testing::RunResult;
+using kantero::testing::sizeFile;
 using kantero::testing::TempFolder;
-
-// ---------------------------------------------------------------------------
-// Screen texts
-
-enum class Charset { kShiftJis, kUtf8 };
-
-inline const char* charsetName(Charset c) { return c == Charset::kShiftJis ? "ShiftJis" : "Utf8"; }
-
-// The text (UTF-8 in the test source) as the program shows it under the
-// charset: unchanged for UTF-8, converted to code page 932 for Shift-JIS.
-inline std::string say(Charset charset, const std::string& utf8) {
-  if (charset == Charset::kUtf8) return utf8;
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");
-  std::string out(utf8.size() * 2 + 8, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* o = out.data();
-  size_t outLeft = out.size();
-  size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  if (r == static_cast<size_t>(-1)) throw std::runtime_error("text not in CP932: " + utf8);
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
-inline const std::string kBanner = "ZOR-VIK graphics controler for PC-9801 Ver 1.00\n";
-
-inline const std::string kUsageUtf8 =
-    "使用法 : KANTERO [options] filename\n"
-    "options:  -p数値 = 用紙サイズ    [ 0:A4, 3:B5, 5:葉書縦, 6:葉書横 ] (   0)\n"
-    "(省略値)  -x数値 = 印字横ドット数         [ 0:用紙全域, 1 ～ 2500 ] (   0)\n"
-    "          -y数値 = 印字縦ドット数         [ 0:用紙全域, 1 ～ 3800 ] (   0)\n"
-    "          -g数値 = 濃度補正テーブル番号   [ 0:外部, 1:暗 ～ 10:明 ] (   3)\n"
-    "          -d数値 = ディザーパターン   [ 0:外部, 1:Knuth, 2:Spiral ]       \n"
-    "                                      [ 3:Bayer, 4:誤差拡散 ]       (   1)\n"
-    "          -s数値 = 色空間                         [ 0:NTSC, 1:HSV ] (   0)\n"
-    "          -o数値[,数値] = 印字オフセット  { 横ｵﾌｾｯﾄ[,縦ｵﾌｾｯﾄ] }           \n"
-    "                                  [ -1:ｾﾝﾀﾘﾝｸﾞする, 0 ～ 用紙ｻｲｽﾞ ] (-1,0)\n";
-
-inline std::string usage(Charset c) { return say(c, kUsageUtf8); }
-
-// The printer prompt, shown before the wait and blanked out once the printer
-// answered.
-inline std::string prompt(Charset c) {
-  return say(c, "\rプリンターの電源を入れてください。") + "\r" + std::string(34, ' ') + "\r";
-}
-
-inline std::string line(Charset c, const std::string& utf8) { return say(c, utf8) + "\n"; }
-
-inline std::string finished(Charset c) { return line(c, "印刷は終了しました。"); }
-
-// The parameter error; the argument goes in as the bytes given.
-inline std::string parameterError(Charset c, const std::string& argument) {
-  return say(c, "パラメタ（") + argument + say(c, "）の指定が間違っています．\n");
-}
-
-inline std::string unfamiliarFormat(Charset c, const std::string& name) {
-  return say(c, "未知のファイルフォーマットです(") + name + say(c, ")。\n");
-}
-
-inline std::string progress(int done, int total) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%3d/%3d\r", done, total);
-  return text;
-}
-
-// Message lines used by several files.
-namespace msg {
-inline const char* const kNoFileName = "ファイル名が指定されてません。";
-inline const char* const kFalOpen = "ＦＡＬファイルをオープンできません。";
-inline const char* const kFalRead = "ＦＡＬファイルを読み込めません。";
-inline const char* const kFalBad = "ＦＡＬファイルが正しく有りません。";
-inline const char* const kQ0Open = "入力Ｑ０ファイルをオープンできません。";
-inline const char* const kQ0Ended = "入力Ｑ０ファイルが途中で終りました。";
-inline const char* const kTempOpen = "テンポラリーファイルをオープンできません。";
-inline const char* const kTempRead = "テンポラリーファイルを読み込めません。";
-inline const char* const kTempBad = "テンポラリーファイルの内容が異常です。";
-inline const char* const kTempEnded = "テンポラリーファイルが途中で終りました。";
-inline const char* const kDitherOpen = "ディザーファイルをオープンできません。";
-inline const char* const kDitherBad = "ディザーファイルが正しく有りません。";
-inline const char* const kGammaOpen = "ガンマーファイルをオープンできません。";
-inline const char* const kGammaBad = "ガンマーファイルが正しく有りません。";
-inline const char* const kNotAllTaken = "全部、出力出来なかったの ;_;";
-}  // namespace msg
+using kantero::testing::unfamiliarFormat;
+using kantero::testing::usage;
+using kantero::testing::verticalOffset;
 
 // ---------------------------------------------------------------------------
 // Running the program
-
-inline std::string kanteroProgram() { return kantero::testing::binFolder() + "/kantero"; }
 
 struct Outcome {
   RunResult result;
@@ -202,12 +157,9 @@ class Job {
 
   Outcome run(const std::vector<std::string>& arguments) const {
     unlink(printerPath().c_str());
-    RunOptions options;
-    options.workingFolder = path();
+    RunOptions options = kanteroOptions(path(), printerPath(), tmpFolder());
     options.timeLimitSeconds = timeLimitSeconds;
-    options.environment["LC_ALL"] = charset_ == Charset::kShiftJis ? "C" : "C.UTF-8";
-    options.environment["KANTERO_PRINTER"] = printerPath();
-    options.environment["TMP"] = tmpFolder();
+    options.environment["LC_ALL"] = localeOf(charset_);
     for (const auto& [name, value] : environment_) options.environment[name] = value;
     Outcome outcome;
     if (printerByteLimit) {
@@ -219,23 +171,23 @@ class Job {
                                               " -- \"$0\" \"$@\"",
                                           program};
       wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
-      outcome.result = kantero::testing::runProgram("/bin/sh", wrapped, options);
+      outcome.result = runProgram("/bin/sh", wrapped, options);
     } else {
-      outcome.result = kantero::testing::runProgram(program, arguments, options);
+      outcome.result = runProgram(program, arguments, options);
     }
     outcome.printerCreated = access(printerPath().c_str(), F_OK) == 0;
-    if (outcome.printerCreated) outcome.printer = kantero::testing::readFile(printerPath());
+    if (outcome.printerCreated) outcome.printer = readFile(printerPath());
     return outcome;
   }
 
   // Screen texts in this job's charset.
-  std::string say(const std::string& utf8) const { return cli::say(charset_, utf8); }
-  std::string line(const std::string& utf8) const { return cli::line(charset_, utf8); }
-  std::string prompt() const { return cli::prompt(charset_); }
-  std::string finished() const { return cli::finished(charset_); }
-  std::string usage() const { return cli::usage(charset_); }
+  std::string say(const std::string& utf8) const { return testing::say(charset_, utf8); }
+  std::string line(const std::string& utf8) const { return testing::line(charset_, utf8); }
+  std::string prompt() const { return testing::prompt(charset_); }
+  std::string finished() const { return testing::finished(charset_); }
+  std::string usage() const { return testing::usage(charset_); }
   std::string parameterError(const std::string& argument) const {
-    return cli::parameterError(charset_, argument);
+    return testing::parameterError(charset_, argument);
   }
 
  private:
@@ -243,6 +195,10 @@ class Job {
   Charset charset_;
   std::map<std::string, std::optional<std::string>> environment_;
 };
+
+// A file name that is "テスト" in Shift-JIS: bytes that kantero must show
+// as given, in either charset.
+inline const std::string kShiftJisName = "\x83\x65\x83\x58\x83\x67";
 
 // The arguments as one line, for traces.
 inline std::string joined(const std::vector<std::string>& args) {
@@ -276,176 +232,40 @@ inline ::testing::AssertionResult sameBytes(const std::string& actual,
 
 // A readable account of a run for assertion messages.
 inline std::string describe(const Outcome& o) {
-  std::string s = "exit " + std::to_string(o.result.exitCode);
-  if (o.result.signal != 0) s += ", signal " + std::to_string(o.result.signal);
-  if (o.result.timedOut) s += ", timed out";
-  s += ", printer " + (o.printerCreated ? std::to_string(o.printer.size()) + " bytes" : "absent");
-  std::string out =
-      o.result.out.size() > 600 ? o.result.out.substr(o.result.out.size() - 600) : o.result.out;
-  return s + "\nstdout (end): " + out + "\nstderr: " + o.result.err;
-}
-
-// ---------------------------------------------------------------------------
-// Picture files
-
-inline std::string le16(int v) {
-  std::string s(2, '\0');
-  s[0] = static_cast<char>(v & 0xFF);
-  s[1] = static_cast<char>((v >> 8) & 0xFF);
-  return s;
-}
-
-inline std::string knpHeader(int width, int height, int kind, const std::string& magic = "ZORVIK") {
-  return magic + le16(width) + le16(height) + le16(kind);
-}
-
-inline std::string bytesOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
-inline std::string knpGrey(int width, int height, const Bytes& pixels) {
-  return knpHeader(width, height, 8) + bytesOf(pixels);
-}
-
-// palette: 768 bytes, entry n at 3n.
-inline std::string knpPalette(int width, int height, const Bytes& palette, const Bytes& pixels) {
-  return knpHeader(width, height, 0) + bytesOf(palette) + bytesOf(pixels);
-}
-
-// ---------------------------------------------------------------------------
-// The model: paper, layout, grey, levels, halftoning, PackBits
-
-struct Paper {
-  int width, height;
-};
-inline constexpr Paper kPapers[7] = {{2400, 3100}, {2500, 2900}, {2500, 3800}, {2000, 2600},
-                                     {2500, 800},  {1100, 1300}, {1600, 800}};
-
-struct Layout {
-  int width = 0, height = 0, offsetX = 0, offsetY = 0;
-  std::vector<int> columns, rows;  // output column/row -> source column/row
-};
-
-// Fits a sw x sh picture: w, h the -x and -y values (0 when not given).
-inline Layout layOut(int sw, int sh, int w, int h, int paper, int ox, int oy) {
-  const int64_t pw = kPapers[paper].width, ph = kPapers[paper].height;
-  int64_t W = w, H = h;
-  if (W == 0 && H == 0) {
-    W = pw;
-    int64_t q = (int64_t{sh} * pw) / sw;
-    if (q <= ph) {
-      H = q;
-      if (oy < 0) oy = static_cast<int>((ph - H) / 2);
-    } else {
-      H = ph;
-      W = (int64_t{sw} * ph) / sh;
-      if (ox < 0) ox = static_cast<int>((pw - W) / 2);
-    }
-  } else if (H == 0) {
-    H = (int64_t{sh} * W) / sw;
-  } else if (W == 0) {
-    W = (int64_t{sw} * H) / sh;
-  } else if (int64_t{sw} * H > int64_t{sh} * W) {
-    H = (int64_t{sh} * W) / sw;
-  } else {
-    W = (int64_t{sw} * H) / sh;
-  }
-  Layout l;
-  l.width = static_cast<int>(W);
-  l.height = static_cast<int>(H);
-  l.offsetX = ox < 0 ? 0 : ox;
-  l.offsetY = oy < 0 ? 0 : oy;
-  for (int64_t i = 0; i < W; ++i) l.columns.push_back(static_cast<int>((sw * i) / W));
-  for (int64_t i = 0; i < H; ++i) l.rows.push_back(static_cast<int>((sh * i) / H));
-  return l;
-}
-
-inline int ntscGrey(int r, int g, int b) { return (3 * r + 6 * g + b + 5) / 10; }
-inline int hsvGrey(int r, int g, int b) { return (r + g + b + 1) / 3; }
-inline int toGrey(int r, int g, int b, int colourSpace) {
-  return colourSpace == 0 ? ntscGrey(r, g, b) : hsvGrey(r, g, b);
-}
-
-using LevelTable = std::array<int, 256>;
-
-inline constexpr int kCurvesA[10][6] = {
-    {0, 51, 102, 153, 204, 255},  {0, 56, 112, 163, 209, 255},  {3, 60, 115, 165, 210, 255},
-    {3, 65, 125, 175, 215, 255},  {10, 70, 130, 180, 220, 255}, {20, 75, 130, 180, 220, 255},
-    {30, 80, 130, 180, 220, 255}, {40, 90, 135, 180, 220, 255}, {50, 95, 140, 185, 220, 255},
-    {80, 115, 150, 185, 220, 255}};
-inline constexpr int kCurvesB[10][6] = {
-    {0, 51, 102, 153, 204, 255},    {25, 71, 117, 163, 209, 255},   {50, 91, 132, 173, 214, 255},
-    {70, 105, 145, 185, 220, 255},  {80, 125, 165, 195, 225, 255},  {90, 130, 170, 200, 230, 255},
-    {100, 140, 180, 210, 235, 255}, {110, 150, 185, 215, 235, 255}, {120, 160, 190, 215, 235, 255},
-    {140, 170, 195, 215, 235, 255}};
-
-// The level table of built-in curve 1..10 for halftoning method 0..4.
-inline LevelTable builtInLevels(int curve, int method) {
-  const int* k = (method <= 2 ? kCurvesA : kCurvesB)[curve - 1];
-  LevelTable t{};
-  for (int s = 0; s < 5; ++s) {
-    for (int j = 0; j <= 50; ++j) {
-      int c = ((51 - j) * k[s] + j * k[s + 1]) / 51;
-      t[51 * s + j] = (c * 65) / 256;
-    }
-  }
-  t[255] = 64;
-  return t;
-}
-
-// The level table of an external density file of 256 raw numbers.
-inline LevelTable externalLevels(const std::array<int, 256>& raw) {
-  LevelTable t{};
-  for (int i = 0; i < 256; ++i) t[i] = (raw[i] * 65) / 256;
-  return t;
-}
-
-// ---------------------------------------------------------------------------
-// Printer commands
-
-inline const std::string kReset = "\x1b\x40";
-inline const std::string kEject = "\x1b\x19\x52";
-inline const std::string kCompression = std::string("\x1b\x5f\x4d\x02", 4);
-inline const std::string kLineEnd = "\x1b\x5f\x43";
-
-inline std::string verticalOffset(int rows) { return "\x1b\x5f\x59" + le16(rows); }
-inline std::string horizontalOffset(int dots) {
-  return "\x1b\x5f\x24" + le16(dots) + std::string("\x1b\x5f\x41\x01", 4);
-}
-inline std::string dataCommand(const std::string& data) {
-  return "\x1b\x5f\x57" + le16(static_cast<int>(data.size())) + data;
-}
-// One compressed raster line.
-inline std::string rasterLine(int offsetX, const Bytes& dots) {
-  return (offsetX > 0 ? horizontalOffset(offsetX) : "") + kCompression +
-         dataCommand(packBits(dots)) + kLineEnd;
+  std::string printer =
+      o.printerCreated ? std::to_string(o.printer.size()) + " bytes" : std::string("absent");
+  RunResult shown = o.result;
+  if (shown.out.size() > 600) shown.out = "..." + shown.out.substr(shown.out.size() - 600);
+  return "printer " + printer + ", " + describeRun(shown);
 }
 
 // ---------------------------------------------------------------------------
 // Expected results of a picture page
 
-// A picture as grey values 0..255 per pixel, top row first.
-struct GreyPicture {
+// A source picture as the level (0..64) that each pixel prints at, top row
+// first.
+struct LevelPicture {
   int width = 0, height = 0;
-  Bytes grey;
+  Bytes levels;
   int rowsInFile = -1;  // complete rows the file holds; -1: all of them
 };
 
-inline GreyPicture greyPicture(int width, int height, const Bytes& grey) {
-  return GreyPicture{width, height, grey, -1};
-}
-
-// RGB pixels (3 bytes each) seen through the grey formula.
-inline GreyPicture rgbPicture(int width, int height, const Bytes& rgb, int colourSpace) {
-  GreyPicture p{width, height, {}, -1};
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    p.grey.push_back(static_cast<uint8_t>(toGrey(rgb[i], rgb[i + 1], rgb[i + 2], colourSpace)));
-  }
+// The picture of width x height greys, each looked up in the levels.
+inline LevelPicture levelPicture(int width, int height, const Bytes& greys, const Levels& levels) {
+  LevelPicture p{width, height, {}, -1};
+  for (uint8_t grey : greys) p.levels.push_back(static_cast<uint8_t>(levelOf(levels, grey)));
   return p;
 }
 
+// The print size and the offsets of a page, worked out by hand.
+struct PrintSize {
+  int width = 0, height = 0, offsetX = 0, offsetY = 0;
+};
+
 struct PageSettings {
-  int paper = 0, x = 0, y = 0, method = 1, curve = 3, offsetX = -1, offsetY = 0;
-  std::optional<Matrix> matrix;                 // -d0: the user's matrix
-  std::optional<std::array<int, 256>> density;  // -g0: the user's raw numbers
+  PrintSize size;
+  int method = 1;                // -d
+  std::optional<Matrix> matrix;  // -d0: the user's matrix
 };
 
 struct Expected {
@@ -456,29 +276,30 @@ struct Expected {
 
 // What a page of the picture gives. endedMessage is the source's end-of-file
 // message, used when the file holds fewer rows than the page needs.
-inline Expected expectPage(const GreyPicture& picture, const PageSettings& s, Charset charset,
+inline Expected expectPage(const LevelPicture& picture, const PageSettings& s, Charset charset,
                            const std::string& endedMessage = msg::kQ0Ended) {
-  Layout l = layOut(picture.width, picture.height, s.x, s.y, s.paper, s.offsetX, s.offsetY);
-  LevelTable levels =
-      s.density ? externalLevels(*s.density) : builtInLevels(s.curve == 0 ? 3 : s.curve, s.method);
+  const PrintSize& size = s.size;
   ReferenceHalftoner halftoner(s.method, s.matrix ? *s.matrix : builtInMatrix(s.method));
   const int rowsInFile = picture.rowsInFile < 0 ? picture.height : picture.rowsInFile;
   Expected e;
   e.printer = kReset;
-  if (l.offsetY > 0) e.printer += verticalOffset(l.offsetY);
-  for (int i = 0; i < l.height; ++i) {
-    const int source = l.rows[i];
+  if (size.offsetY > 0) e.printer += verticalOffset(size.offsetY);
+  for (int i = 0; i < size.height; ++i) {
+    // Output row i shows source row height·i div H, output column x source
+    // column width·x div W.
+    const int source = static_cast<int>(int64_t{picture.height} * i / size.height);
     if (source >= rowsInFile) {
       e.screen += line(charset, endedMessage);
       e.exitCode = 3;
       return e;
     }
-    Bytes line(l.width);
-    for (int x = 0; x < l.width; ++x) {
-      line[x] = static_cast<uint8_t>(levels[picture.grey[source * picture.width + l.columns[x]]]);
+    Bytes levels(size.width);
+    for (int x = 0; x < size.width; ++x) {
+      const int column = static_cast<int>(int64_t{picture.width} * x / size.width);
+      levels[x] = picture.levels[static_cast<size_t>(source) * picture.width + column];
     }
     e.screen += progress(source + 1, picture.height);
-    e.printer += rasterLine(l.offsetX, halftoner.next(line));
+    e.printer += rasterLine(size.offsetX, halftoner.next(levels));
   }
   e.screen += finished(charset);
   e.printer += kEject;
@@ -508,20 +329,21 @@ inline void checkRun(const Outcome& o, const Job& job, const Expected& e) {
 // ---------------------------------------------------------------------------
 // Expected test pages
 
-inline std::string uncompressedRow(const Bytes& dots) { return dataCommand(bytesOf(dots)); }
-
-inline std::string expectGridPage(int paper) {
-  const int w = kPapers[paper].width, h = kPapers[paper].height, n = (w + 7) / 8;
+// The grid page of a paper of width x height dots: a black row every 100
+// rows from row 0, between them rows with a dot every 100 columns from
+// column 0, all sent as plain data.
+inline std::string expectGridPage(int width, int height) {
+  const int n = (width + 7) / 8;
   Bytes tick(n, 0), black(n, 0xFF);
-  for (int x = 0; x < w; x += 100) tick[x / 8] |= 0x80 >> (x % 8);
-  const std::string tickBlock = uncompressedRow(tick) + kLineEnd;
-  const std::string blackBlock = uncompressedRow(black) + kLineEnd;
+  for (int x = 0; x < width; x += 100) tick[x / 8] |= 0x80 >> (x % 8);
+  const std::string tickRow = plainRow(tick), blackRow = plainRow(black);
   std::string s = kReset;
-  for (int r = 0; r < h; ++r) s += r % 100 == 0 ? blackBlock : tickBlock;
+  for (int r = 0; r < height; ++r) s += r % 100 == 0 ? blackRow : tickRow;
   return s + kEject;
 }
 
-// The levels of the grey ramp, 1602 entries.
+// The levels of a ramp row, 1602 entries: white, then 1600 columns from
+// level 0 up to 64 (column k of the ramp at 65·(k − 1) div 1600), then white.
 inline Bytes rampLevels() {
   Bytes levels(1602);
   levels[0] = 64;
@@ -530,11 +352,13 @@ inline Bytes rampLevels() {
   return levels;
 }
 
+// The ramp page: 96 plain rows of marks every 100 dots from dot 1, then 480
+// packed ramp rows halftoned by the method, each followed by an empty line.
 inline std::string expectRampPage(int method, const Matrix& matrix) {
   Bytes tick(201, 0);
   for (int x = 1; x <= 1601; x += 100) tick[x / 8] |= 0x80 >> (x % 8);
   std::string s = kReset;
-  for (int r = 0; r < 96; ++r) s += uncompressedRow(tick) + kLineEnd;
+  for (int r = 0; r < 96; ++r) s += plainRow(tick);
   ReferenceHalftoner halftoner(method, matrix);
   const Bytes levels = rampLevels();
   for (int r = 0; r < 480; ++r) {
@@ -705,6 +529,37 @@ inline int inkedDots(const Bytes& dots) {
   int n = 0;
   for (uint8_t b : dots) n += __builtin_popcount(b);
   return n;
+}
+
+// The size and offsets of a page whose every dot is inked (a black picture
+// with the default table and matrix), read from the stream: its rows, the
+// dots of a row and the offset commands. Every row must carry the same width
+// and offset.
+struct PageShape {
+  int width, height, offsetX, offsetY;
+  bool operator==(const PageShape&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const PageShape& s) {
+  return os << s.width << " x " << s.height << " at (" << s.offsetX << ", " << s.offsetY << ")";
+}
+
+inline PageShape shapeOf(const std::string& stream) {
+  PrintedPage page = readPage(stream);
+  EXPECT_EQ(page.error, "");
+  EXPECT_EQ(page.ejects, 1);
+  PageShape s{0, static_cast<int>(page.rows.size()), 0,
+              page.verticalOffset < 0 ? 0 : page.verticalOffset};
+  if (!page.rows.empty()) {
+    s.width = inkedDots(page.rows[0].dots);
+    s.offsetX = page.rows[0].offsetX;
+  }
+  for (const PrintedRow& row : page.rows) {
+    EXPECT_EQ(inkedDots(row.dots), s.width);
+    EXPECT_EQ(static_cast<int>(row.dots.size()), (s.width + 7) / 8);
+    EXPECT_EQ(row.offsetX, s.offsetX);
+  }
+  return s;
 }
 
 }  // namespace kantero::cli

@@ -209,24 +209,8 @@ TEST(CommandLine, SecondFileNameIsNamedInTheParameterError) {
   }
 }
 
-// What the options do shows on the page: a black picture inks every dot, so
-// the rows, the dots per row and the offset commands give the layout.
-struct PageShape {
-  int width, height, offsetX, offsetY;
-};
-
-PageShape shapeOf(const Outcome& o) {
-  PrintedPage page = readPage(o.printer);
-  EXPECT_EQ(page.error, "");
-  PageShape s{0, static_cast<int>(page.rows.size()), 0,
-              page.verticalOffset < 0 ? 0 : page.verticalOffset};
-  if (!page.rows.empty()) {
-    s.width = inkedDots(page.rows[0].dots);
-    s.offsetX = page.rows[0].offsetX;
-  }
-  return s;
-}
-
+// What the options do shows on the page: the pictures are black, so the
+// shape of the page gives the layout.
 TEST(CommandLine, OptionValuesReachThePage) {
   struct Case {
     std::vector<std::string> args;  // the picture is WIDE.KNP (8 x 4) or TALL.KNP (4 x 8)
@@ -257,11 +241,7 @@ TEST(CommandLine, OptionValuesReachThePage) {
     job.write("TALL.KNP", knpGrey(4, 8, Bytes(32, 0)));
     Outcome o = job.run(k.args);
     ASSERT_EQ(o.result.exitCode, 0) << describe(o);
-    PageShape s = shapeOf(o);
-    EXPECT_EQ(s.width, k.shape.width);
-    EXPECT_EQ(s.height, k.shape.height);
-    EXPECT_EQ(s.offsetX, k.shape.offsetX);
-    EXPECT_EQ(s.offsetY, k.shape.offsetY);
+    EXPECT_EQ(shapeOf(o.printer), k.shape);
   }
 }
 
@@ -270,7 +250,7 @@ TEST(CommandLine, AbsolutePathIsAFileNameWhileSlashOptionsStayOptions) {
   job.write("PIC.KNP", knpGrey(8, 4, Bytes(32, 0)));
   Outcome o = job.run({"-x16", job.file("PIC.KNP")});
   EXPECT_EQ(o.result.exitCode, 0) << describe(o);
-  EXPECT_EQ(shapeOf(o).width, 16);
+  EXPECT_EQ(shapeOf(o.printer).width, 16);
 
   // A leading '/' with no second '/' is an option, whatever follows.
   for (const std::string arg : {"/PIC.KNP", "/a", "/"}) {
@@ -281,7 +261,7 @@ TEST(CommandLine, AbsolutePathIsAFileNameWhileSlashOptionsStayOptions) {
   }
   Outcome p3 = job.run({"/P3", "-o-1,-1", job.file("PIC.KNP")});
   EXPECT_EQ(p3.result.exitCode, 0) << describe(p3);
-  EXPECT_EQ(shapeOf(p3).width, 2000);
+  EXPECT_EQ(shapeOf(p3.printer).width, 2000);
 }
 
 TEST(CommandLine, FileNameLongerThanThePathLimitIsAParameterError) {
@@ -300,16 +280,15 @@ TEST(CommandLine, FileNameLongerThanThePathLimitIsAParameterError) {
 }
 
 TEST(CommandLine, ArgumentBytesAreShownAsGivenInEitherCharset) {
-  // "テスト" in Shift-JIS, and a byte that is no valid text in either charset
-  const std::string sjisName = "\x83\x65\x83\x58\x83\x67";
+  // A Shift-JIS name, and a byte that is no valid text in either charset
   for (Charset c : {Charset::kShiftJis, Charset::kUtf8}) {
     SCOPED_TRACE(charsetName(c));
     Job job(c);
-    Outcome o = job.run({"-a" + sjisName + "\xff"});
+    Outcome o = job.run({"-a" + kShiftJisName + "\xff"});
     EXPECT_EQ(o.result.exitCode, 2);
-    EXPECT_EQ(o.result.out, kBanner + parameterError(c, "-a" + sjisName + "\xff"));
-    Outcome second = job.run({"A.KNP", sjisName + ".KNP"});
-    EXPECT_EQ(second.result.out, kBanner + parameterError(c, sjisName + ".KNP"));
+    EXPECT_EQ(o.result.out, kBanner + parameterError(c, "-a" + kShiftJisName + "\xff"));
+    Outcome second = job.run({"A.KNP", kShiftJisName + ".KNP"});
+    EXPECT_EQ(second.result.out, kBanner + parameterError(c, kShiftJisName + ".KNP"));
   }
 }
 

@@ -13,7 +13,7 @@
 namespace kantero::cli {
 namespace {
 
-const Bytes kGrey = {0, 40, 80, 120, 160, 200, 240, 255, 10, 50, 90, 130};  // 4 x 3
+const Bytes kGrey = swatchGreyPixels(4, 3);
 
 // A job with a lone copy of kantero and a converter picture ready to hand
 // over: made.KNP, a 4 x 3 grey picture.
@@ -59,8 +59,11 @@ class ConverterJob : public Job {
     return "(none)";
   }
 
-  Expected printed() const {
-    return expectPage(greyPicture(4, 3, kGrey), {.x = 8}, charset(), msg::kTempEnded);
+  // The converted picture printed 8 dots wide: 8 x (3·8 div 4 = 6).
+  Expected printed(int rowsInFile = -1) const {
+    LevelPicture picture = levelPicture(4, 3, kGrey, kCurveA3);
+    picture.rowsInFile = rowsInFile;
+    return expectPage(picture, {{8, 6}}, charset(), msg::kTempEnded);
   }
 };
 
@@ -91,8 +94,9 @@ TEST(Converter, IsGivenKanteroTheNameAsTypedAndAPrivateTemporaryPath) {
 }
 
 TEST(Converter, NamesReachItWithoutAShell) {
-  for (const std::string name : {"my picture.jpg", "a;b $(touch gotcha) `x` *.jpg",
-                                 "'quoted' \"name\".JPG", "\x83\x65\x83\x58\x83\x67.jpg"}) {
+  for (const std::string& name :
+       std::vector<std::string>{"my picture.jpg", "a;b $(touch gotcha) `x` *.jpg",
+                                "'quoted' \"name\".JPG", kShiftJisName + ".jpg"}) {
     SCOPED_TRACE(name);
     ConverterJob job;
     job.converter("path/JPG_ZUNO.EXE");
@@ -111,12 +115,9 @@ TEST(Converter, EachClassStartsItsProgramOrNamesIt) {
     std::string extension, program, message;
   };
   const std::vector<Case> cases = {
-      {".JPG", "JPG_ZUNO.EXE", "ＪＰＧプラグが見つかりません。"},
-      {".tif", "TIF_ZUNO.EXE", "ＴＩＦプラグが見つかりません。"},
-      {".Bmp", "BMP_ZUNO.EXE", "ＢＭＰプラグが見つかりません。"},
-      {".GIF", "GIF_ZUNO.EXE", "ＧＩＦプラグが見つかりません。"},
-      {".mag", "MAG_ZUNO.EXE", "ＭＡＧプラグが見つかりません。"},
-      {".PI", "PI_ZUNO.EXE", "ＰＩプラグが見つかりません。"},
+      {".JPG", "JPG_ZUNO.EXE", msg::kJpgMissing}, {".tif", "TIF_ZUNO.EXE", msg::kTifMissing},
+      {".Bmp", "BMP_ZUNO.EXE", msg::kBmpMissing}, {".GIF", "GIF_ZUNO.EXE", msg::kGifMissing},
+      {".mag", "MAG_ZUNO.EXE", msg::kMagMissing}, {".PI", "PI_ZUNO.EXE", msg::kPiMissing},
   };
   for (Charset c : {Charset::kShiftJis, Charset::kUtf8}) {
     for (const Case& k : cases) {
@@ -147,7 +148,6 @@ TEST(Converter, EveryWayItCanEnd) {
     const char* message;  // nullptr: printed
     int rowsPrinted;      // when it ended early while printing
   };
-  const std::string jpgMissing = "ＪＰＧプラグが見つかりません。";
   const std::vector<Case> cases = {
       {"writes the picture", ConverterJob::copyMade(), 0, nullptr, 0},
       {"leaves files and folders of its own beside the picture",
@@ -155,10 +155,10 @@ TEST(Converter, EveryWayItCanEnd) {
        "\"$d/y\"\n" +
            ConverterJob::copyMade(),
        0, nullptr, 0},
-      {"exits 1", "exit 1\n", 4, jpgMissing.c_str(), 0},
-      {"writes the picture and exits 3", "cp made.KNP \"$3\"\nexit 3\n", 4, jpgMissing.c_str(), 0},
-      {"is killed", "kill -9 $$\n", 4, jpgMissing.c_str(), 0},
-      {"ends by SIGTERM", "cp made.KNP \"$3\"\nkill -15 $$\n", 4, jpgMissing.c_str(), 0},
+      {"exits 1", "exit 1\n", 4, msg::kJpgMissing, 0},
+      {"writes the picture and exits 3", "cp made.KNP \"$3\"\nexit 3\n", 4, msg::kJpgMissing, 0},
+      {"is killed", "kill -9 $$\n", 4, msg::kJpgMissing, 0},
+      {"ends by SIGTERM", "cp made.KNP \"$3\"\nkill -15 $$\n", 4, msg::kJpgMissing, 0},
       {"writes nothing", "exit 0\n", 2, msg::kTempOpen, 0},
       {"writes a bad picture", "cp bad.KNP \"$3\"\nexit 0\n", 4, msg::kTempBad, 0},
       {"writes half a header", "head -c 7 made.KNP > \"$3\"\nexit 0\n", 4, msg::kTempRead, 0},
@@ -175,9 +175,7 @@ TEST(Converter, EveryWayItCanEnd) {
     if (k.message == nullptr) {
       EXPECT_TRUE(sameBytes(o.printer, job.printed().printer));
     } else if (k.rowsPrinted > 0) {
-      GreyPicture p = greyPicture(4, 3, kGrey);
-      p.rowsInFile = 2;
-      Expected e = expectPage(p, {.x = 8}, job.charset(), msg::kTempEnded);
+      Expected e = job.printed(2);
       EXPECT_EQ(o.result.out, kBanner + job.prompt() + e.screen);
       expectNoPrinterFile(o);
     } else {

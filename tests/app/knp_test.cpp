@@ -9,73 +9,65 @@
 namespace kantero::cli {
 namespace {
 
-Bytes greyPixels(int width, int height) {
-  Bytes p;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) p.push_back(static_cast<uint8_t>((x * 29 + y * 53) % 256));
-  }
-  return p;
+// A palette picture of the swatch colours, and its greys under a colour
+// space (-s).
+std::string palettePicture(int width, int height) {
+  return knpPalette(width, height, swatchPalette(),
+                    paletteIndices(swatchPattern(width, height, 7)));
 }
 
-// A palette whose entries all differ in grey, so that a wrong index shows.
-Bytes testPalette() {
-  Bytes palette;
-  for (int n = 0; n < 256; ++n) {
-    palette.push_back(static_cast<uint8_t>(n));
-    palette.push_back(static_cast<uint8_t>((n * 7) % 256));
-    palette.push_back(static_cast<uint8_t>(255 - n));
-  }
-  return palette;
+Bytes paletteGreys(int width, int height, int colourSpace) {
+  return swatchGreys(swatchPattern(width, height, 7), colourSpace);
 }
 
 TEST(KnpPicture, GreyAndPalettePicturesPrintByteForByte) {
-  const Bytes palette = testPalette();
   struct Case {
     const char* what;
     std::string file;
-    GreyPicture picture;
+    LevelPicture picture;
     std::vector<std::string> options;
     PageSettings settings;
   };
-  auto paletteGrey = [&](const Bytes& indices, int colourSpace) {
-    Bytes g;
-    for (uint8_t i : indices) {
-      g.push_back(static_cast<uint8_t>(
-          toGrey(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], colourSpace)));
-    }
-    return g;
-  };
-  const Bytes indices = greyPixels(2, 2);
-  const Bytes big = greyPixels(23, 17);
+  const Bytes big = swatchGreyPixels(23, 17);
   const std::vector<Case> cases = {
-      // the smallest picture: 13 bytes, fitted to the whole paper width
-      {"1 x 1 grey", knpGrey(1, 1, {128}), greyPicture(1, 1, {128}), {}, {}},
-      {"1 x 1 grey, -x3", knpGrey(1, 1, {100}), greyPicture(1, 1, {100}), {"-x3"}, {.x = 3}},
+      // the smallest picture: 13 bytes, fitted to the whole width of paper 0
+      // (2400 x 3100), 1·2400 div 1 = 2400 rows
+      {"1 x 1 grey", knpGrey(1, 1, {128}), levelPicture(1, 1, {128}, kCurveA3), {}, {{2400, 2400}}},
+      {"1 x 1 grey, -x3",
+       knpGrey(1, 1, {77}),
+       levelPicture(1, 1, {77}, kCurveA3),
+       {"-x3"},
+       {{3, 3}}},
       {"2 x 2 palette",
-       knpPalette(2, 2, palette, indices),
-       greyPicture(2, 2, paletteGrey(indices, 0)),
+       palettePicture(2, 2),
+       levelPicture(2, 2, paletteGreys(2, 2, 0), kCurveA3),
        {"-x21"},
-       {.x = 21}},
+       {{21, 21}}},
       {"2 x 2 palette HSV",
-       knpPalette(2, 2, palette, indices),
-       greyPicture(2, 2, paletteGrey(indices, 1)),
+       palettePicture(2, 2),
+       levelPicture(2, 2, paletteGreys(2, 2, 1), kCurveA3),
        {"-x21", "-s1"},
-       {.x = 21}},
+       {{21, 21}}},
+      // paper 6 (1600 x 800): 17·1600 div 23 = 1182 rows do not fit, so 800
+      // rows of 23·800 div 17 = 1082 dots, centred at (1600 − 1082) div 2 =
+      // 259; the -1 for the rows centres nothing in this case
       {"grey, diffusion",
        knpGrey(23, 17, big),
-       greyPicture(23, 17, big),
+       levelPicture(23, 17, big, kCurveB3),
        {"-d4", "-o-1,-1", "-p6"},
-       {.paper = 6, .method = 4, .offsetY = -1}},
+       {{1082, 800, 259, 0}, 4}},
+      // 23 x 17 at -x100: 100 x (1700 div 23 = 73)
       {"palette, Bayer",
-       knpPalette(23, 17, palette, big),
-       greyPicture(23, 17, paletteGrey(big, 0)),
+       palettePicture(23, 17),
+       levelPicture(23, 17, paletteGreys(23, 17, 0), kCurveB7),
        {"-d3", "-g7", "-x100", "-o7,9"},
-       {.x = 100, .method = 3, .curve = 7, .offsetX = 7, .offsetY = 9}},
+       {{100, 73, 7, 9}, 3}},
+      // 23 x 17 at -x50: 50 x (850 div 23 = 36)
       {"trailing data",
        knpGrey(23, 17, big) + std::string(5000, '\x7f'),
-       greyPicture(23, 17, big),
+       levelPicture(23, 17, big, kCurveA3),
        {"-x50"},
-       {.x = 50}},
+       {{50, 36}}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -89,13 +81,13 @@ TEST(KnpPicture, GreyAndPalettePicturesPrintByteForByte) {
 
 TEST(KnpPicture, SizesOfTheSmallestFiles) {
   EXPECT_EQ(knpGrey(1, 1, {0}).size(), 13u);
-  EXPECT_EQ(knpPalette(2, 2, testPalette(), Bytes(4, 0)).size(), 784u);
+  EXPECT_EQ(knpPalette(2, 2, swatchPalette(), Bytes(4, 0)).size(), 784u);
 }
 
 // Palette entry 5 is pure red: grey 77 under NTSC and 85 under HSV, so a
 // palette picture of index 5 prints exactly as a grey picture of that value.
 TEST(KnpPicture, PaletteEntryTurnsGreyByTheChosenFormula) {
-  Bytes palette = testPalette();
+  Bytes palette = swatchPalette();
   palette[15] = 255;
   palette[16] = 0;
   palette[17] = 0;
@@ -178,15 +170,14 @@ TEST(KnpPicture, MissingFileCannotBeOpened) {
 }
 
 TEST(KnpPicture, FileThatEndsEarlyKeepsThePrintedRows) {
-  const Bytes palette = testPalette();
-  const Bytes pixels = greyPixels(4, 6);
+  const Bytes pixels = swatchGreyPixels(4, 6);
   struct Case {
     const char* what;
     std::string file;
     int completeRows;
   };
   const std::string grey = knpGrey(4, 6, pixels);
-  const std::string pal = knpPalette(4, 6, palette, pixels);
+  const std::string pal = palettePicture(4, 6);
   const std::vector<Case> cases = {
       {"grey, three rows", grey.substr(0, 12 + 12), 3},
       {"grey, inside row 3", grey.substr(0, 12 + 14), 3},
@@ -198,30 +189,27 @@ TEST(KnpPicture, FileThatEndsEarlyKeepsThePrintedRows) {
     SCOPED_TRACE(k.what);
     Job job;
     job.write("CUT.KNP", k.file);
-    GreyPicture picture = greyPicture(4, 6, pixels);
-    if (k.file.size() >= 780) {
-      picture.grey.clear();
-      for (uint8_t i : pixels) {
-        picture.grey.push_back(
-            static_cast<uint8_t>(ntscGrey(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2])));
-      }
-    }
+    const bool palette = k.file.size() >= 780;
+    LevelPicture picture = levelPicture(4, 6, palette ? paletteGreys(4, 6, 0) : pixels, kCurveA3);
     picture.rowsInFile = k.completeRows;
-    Expected e = expectPage(picture, {.x = 8}, job.charset(), msg::kTempEnded);
+    // 4 x 6 at -x8: 8 x (6·8 div 4 = 12)
+    Expected e = expectPage(picture, {{8, 12}}, job.charset(), msg::kTempEnded);
     ASSERT_EQ(e.exitCode, 3);
     checkRun(job.run({"-x8", "CUT.KNP"}), job, e);
   }
 }
 
 TEST(KnpPicture, WidestRowAndTheFirstTooWide) {
-  // 24576 x 11 fits paper 0 as 2400 x 1; one read brings the one row needed.
-  const Bytes pixels = greyPixels(24576, 11);
+  // 24576 x 11 fits paper 0 (2400 x 3100) at full width, 11·2400 div 24576
+  // = 1 row; one read brings the one row needed.
+  const Bytes pixels = swatchGreyPixels(24576, 11);
   Job job;
   job.write("W.KNP", knpGrey(24576, 11, Bytes(pixels.begin(), pixels.begin() + 24576)));
   checkRun(job.run({"W.KNP"}), job,
-           expectPage(greyPicture(24576, 11, pixels), {}, job.charset(), msg::kTempEnded));
+           expectPage(levelPicture(24576, 11, pixels, kCurveA3), {{2400, 1}}, job.charset(),
+                      msg::kTempEnded));
 
-  job.write("X.KNP", knpGrey(24577, 11, greyPixels(24577, 11)));
+  job.write("X.KNP", knpGrey(24577, 11, swatchGreyPixels(24577, 11)));
   Outcome o = job.run({"X.KNP"});
   EXPECT_EQ(o.result.exitCode, 3) << describe(o);
   EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(msg::kTempEnded));
@@ -229,12 +217,13 @@ TEST(KnpPicture, WidestRowAndTheFirstTooWide) {
 }
 
 TEST(KnpPicture, ReductionReadsEveryRowAndPrintsEveryOther) {
-  // 3 x 1000 printed 500 rows high: rows 0, 2, ..., 998, last progress 999/1000.
-  const Bytes pixels = greyPixels(3, 1000);
+  // 3 x 1000 printed 500 rows high, (3·500 div 1000 = 1) dot wide: rows 0,
+  // 2, ..., 998, last progress 999/1000.
+  const Bytes pixels = swatchGreyPixels(3, 1000);
   Job job;
   job.write("TALL.KNP", knpGrey(3, 1000, pixels));
   Outcome o = job.run({"-y500", "TALL.KNP"});
-  Expected e = expectPage(greyPicture(3, 1000, pixels), {.y = 500}, job.charset());
+  Expected e = expectPage(levelPicture(3, 1000, pixels, kCurveA3), {{1, 500}}, job.charset());
   checkRun(o, job, e);
   EXPECT_NE(o.result.out.find("997/1000\r999/1000\r" + job.finished()), std::string::npos);
 }

@@ -9,41 +9,20 @@
 namespace kantero::cli {
 namespace {
 
-struct Shape {
-  int width, height, offsetX, offsetY;
-  bool operator==(const Shape&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Shape& s) {
-  return os << s.width << " x " << s.height << " at (" << s.offsetX << ", " << s.offsetY << ")";
-}
-
-// A black picture inks every dot with the default table and matrix, so the
-// rows, the dots of a row and the offset commands give the layout. Every row
-// must carry the same width and offset.
-Shape shapeOf(const std::string& stream) {
-  PrintedPage page = readPage(stream);
-  EXPECT_EQ(page.error, "");
-  EXPECT_EQ(page.ejects, 1);
-  Shape s{0, static_cast<int>(page.rows.size()), 0,
-          page.verticalOffset < 0 ? 0 : page.verticalOffset};
-  if (!page.rows.empty()) {
-    s.width = inkedDots(page.rows[0].dots);
-    s.offsetX = page.rows[0].offsetX;
-  }
-  for (const PrintedRow& row : page.rows) {
-    EXPECT_EQ(inkedDots(row.dots), s.width);
-    EXPECT_EQ(static_cast<int>(row.dots.size()), (s.width + 7) / 8);
-    EXPECT_EQ(row.offsetX, s.offsetX);
-  }
-  return s;
+// Prints a black sw x sh KNP picture with the options in a job of its own.
+Outcome printBlackPicture(int sw, int sh, const std::vector<std::string>& options) {
+  Job job;
+  job.write("PIC.KNP", knpGrey(sw, sh, Bytes(static_cast<size_t>(sw) * sh, 0)));
+  std::vector<std::string> args = options;
+  args.push_back("PIC.KNP");
+  return job.run(args);
 }
 
 TEST(Layout, SizeAndOffsetsForEveryWayOfAsking) {
   struct Case {
     int sw, sh;
     std::vector<std::string> options;
-    Shape shape;
+    PageShape shape;
   };
   const std::vector<Case> cases = {
       {640, 480, {}, {2400, 1800, 0, 0}},
@@ -75,11 +54,7 @@ TEST(Layout, SizeAndOffsetsForEveryWayOfAsking) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.sw) + " x " + std::to_string(k.sh) + " " + joined(k.options));
-    Job job;
-    job.write("PIC.KNP", knpGrey(k.sw, k.sh, Bytes(static_cast<size_t>(k.sw) * k.sh, 0)));
-    std::vector<std::string> args = k.options;
-    args.push_back("PIC.KNP");
-    Outcome o = job.run(args);
+    Outcome o = printBlackPicture(k.sw, k.sh, k.options);
     ASSERT_EQ(o.result.exitCode, 0) << describe(o);
     EXPECT_EQ(shapeOf(o.printer), k.shape);
   }
@@ -91,7 +66,7 @@ TEST(Layout, RawRgbPictureTakesTheSameLayout) {
   job.write("PIC.fal", "portrait\n480 640\n");
   Outcome o = job.run({"PIC"});
   ASSERT_EQ(o.result.exitCode, 0) << describe(o);
-  EXPECT_EQ(shapeOf(o.printer), (Shape{2325, 3100, 37, 0}));
+  EXPECT_EQ(shapeOf(o.printer), (PageShape{2325, 3100, 37, 0}));
 }
 
 // A 3 x 2 picture printed 8 dots wide is 8 x 5: columns 0 0 0 1 1 1 2 2 and
@@ -117,14 +92,16 @@ TEST(Layout, PicturesTooThinToPrint) {
     EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.finished());
     EXPECT_EQ(o.printer, kReset + kEject);
   }
-  // 1 x 5000 fits as 0 x 3100, centred at 1200: every row is empty.
+  // 1 x 5000 fits paper 0 (2400 x 3100) at full height, 1·3100 div 5000 = 0
+  // dots wide, centred at (2400 − 0) div 2 = 1200: every row is empty.
   {
     Job job;
     const Bytes pixels(5000, 0);
     job.write("THIN.KNP", knpGrey(1, 5000, pixels));
     Outcome o = job.run({"THIN.KNP"});
     EXPECT_EQ(o.result.exitCode, 0) << describe(o);
-    Expected e = expectPage(greyPicture(1, 5000, pixels), {}, job.charset());
+    Expected e =
+        expectPage(levelPicture(1, 5000, pixels, kCurveA3), {{0, 3100, 1200, 0}}, job.charset());
     EXPECT_TRUE(sameBytes(o.printer, e.printer));
     EXPECT_TRUE(sameBytes(o.result.out, kBanner + job.prompt() + e.screen));
     EXPECT_NE(o.printer.find(horizontalOffset(1200) + kCompression + dataCommand("") + kLineEnd),
@@ -152,14 +129,11 @@ TEST(Layout, SizesBeyondThePageBuffersAreParameterErrors) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.sw) + " x " + std::to_string(k.sh) + " " + joined(k.options));
-    Job job;
-    job.write("PIC.KNP", knpGrey(k.sw, k.sh, Bytes(static_cast<size_t>(k.sw) * k.sh, 0)));
-    std::vector<std::string> args = k.options;
-    args.push_back("PIC.KNP");
-    Outcome o = job.run(args);
+    Outcome o = printBlackPicture(k.sw, k.sh, k.options);
     EXPECT_EQ(o.result.signal, 0);
     EXPECT_EQ(o.result.exitCode, 2) << describe(o);
-    EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.parameterError(k.named));
+    EXPECT_EQ(o.result.out,
+              kBanner + prompt(Charset::kUtf8) + parameterError(Charset::kUtf8, k.named));
     expectNoPrinterFile(o);
   }
 }

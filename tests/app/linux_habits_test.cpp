@@ -10,14 +10,9 @@
 #include <string>
 
 #include "app/cli_support.h"
-#include "printer/running_program.h"
 
 namespace kantero::cli {
 namespace {
-
-void becomeNobody() {
-  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
-}
 
 // With TMP and TMPDIR unset, run as nobody in a folder it may not write to:
 // a JPEG prints, through a private folder in /tmp that is gone afterwards.
@@ -47,7 +42,7 @@ TEST(LinuxHabits, WithoutTmpTheTemporaryFolderIsInSlashTmp) {
   options.environment["LC_ALL"] = "C.UTF-8";
   options.environment["KANTERO_PRINTER"] = folder.file("out/page.prn");
   testing::RunningProgram program(folder.file("app/kantero"), {"-x400", "photo.jpg"}, options,
-                                  geteuid() == 0 ? becomeNobody : nullptr);
+                                  geteuid() == 0 ? testing::becomeNobody : nullptr);
   testing::RunResult r = program.finish(60);
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_TRUE(folder.exists("out/page.prn"));

@@ -10,21 +10,13 @@
 namespace kantero::cli {
 namespace {
 
-// Pixels with a little of everything: colour, ramps in both directions.
-Bytes testPixels(int width, int height) {
-  Bytes rgb;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      rgb.push_back(static_cast<uint8_t>((x * 37 + y * 11) % 256));
-      rgb.push_back(static_cast<uint8_t>((x * 5 + y * 71) % 256));
-      rgb.push_back(static_cast<uint8_t>((x * y * 13 + 200) % 256));
-    }
-  }
-  return rgb;
-}
+// A raw RGB picture of the swatch colours, and what its pixels print at
+// under a colour space (-s) and a curve.
+Bytes testPixels(int width, int height) { return swatchRgb(swatchPattern(width, height, 7)); }
 
-std::string sizeFile(int width, int height) {
-  return "picture\r\n" + std::to_string(width) + " " + std::to_string(height) + "\r\n";
+LevelPicture testLevels(int width, int height, int colourSpace, const Levels& levels) {
+  return levelPicture(width, height, swatchGreys(swatchPattern(width, height, 7), colourSpace),
+                      levels);
 }
 
 TEST(RawRgb, SmallPicturesPrintByteForByte) {
@@ -33,40 +25,51 @@ TEST(RawRgb, SmallPicturesPrintByteForByte) {
     int width, height;
     std::vector<std::string> options;
     int colourSpace;
+    const Levels* levels;
     PageSettings settings;
   };
   const std::vector<Case> cases = {
-      // 8 x 5: rows 0 0 0 1 1, so the progress repeats
-      {"enlarged", 3, 2, {"-x8"}, 0, {.x = 8}},
-      // 4 x 4 from 10 x 10: rows 0 2 5 7, so the progress jumps
-      {"reduced", 10, 10, {"-x4"}, 0, {.x = 4}},
-      {"offsets", 5, 3, {"-x20", "-o300,5"}, 0, {.x = 20, .offsetX = 300, .offsetY = 5}},
-      {"offset 256", 5, 3, {"-x9", "-o256,256"}, 0, {.x = 9, .offsetX = 256, .offsetY = 256}},
-      {"offset 1", 5, 3, {"-x9", "-o1,1"}, 0, {.x = 9, .offsetX = 1, .offsetY = 1}},
-      {"HSV", 7, 5, {"-x30", "-s1"}, 1, {.x = 30}},
-      {"Spiral", 7, 5, {"-x33", "-d2"}, 0, {.x = 33, .method = 2}},
-      {"Bayer dark", 7, 5, {"-x33", "-d3", "-g1"}, 0, {.x = 33, .method = 3, .curve = 1}},
-      {"diffusion light", 7, 5, {"-y40", "-d4", "-g10"}, 0, {.y = 40, .method = 4, .curve = 10}},
-      {"diffusion HSV", 9, 4, {"-x57", "-d4", "-s1", "-g6"}, 1, {.x = 57, .method = 4, .curve = 6}},
-      {"Knuth curve 8", 6, 6, {"-x17", "-y11", "-g8"}, 0, {.x = 17, .y = 11, .curve = 8}},
-      // the widest page, 2500 dots, with the error carried to both margins
-      {"full width diffusion", 5, 2, {"-p1", "-d4"}, 0, {.paper = 1, .method = 4}},
-      // fitted to postcard landscape: 1066 x 800, centred at 267
-      {"paper 6", 4, 3, {"-p6"}, 0, {.paper = 6}},
-      // fitted to paper 5 with centring in both directions asked: 1100 x 825 at (0, 237)
-      {"paper 5", 4, 3, {"-p5", "-o-1,-1", "-d4"}, 0, {.paper = 5, .method = 4, .offsetY = -1}},
+      // 3 x 2 at -x8: 8 x (2·8 div 3 = 5), rows 0 0 0 1 1, so the progress repeats
+      {"enlarged", 3, 2, {"-x8"}, 0, &kCurveA3, {{8, 5}}},
+      // 10 x 10 at -x4: 4 x 4, rows 0 2 5 7, so the progress jumps
+      {"reduced", 10, 10, {"-x4"}, 0, &kCurveA3, {{4, 4}}},
+      // 5 x 3 at -x20: 20 x (60 div 5 = 12)
+      {"offsets", 5, 3, {"-x20", "-o300,5"}, 0, &kCurveA3, {{20, 12, 300, 5}}},
+      // 5 x 3 at -x9: 9 x (27 div 5 = 5)
+      {"offset 256", 5, 3, {"-x9", "-o256,256"}, 0, &kCurveA3, {{9, 5, 256, 256}}},
+      {"offset 1", 5, 3, {"-x9", "-o1,1"}, 0, &kCurveA3, {{9, 5, 1, 1}}},
+      // 7 x 5 at -x30: 30 x (150 div 7 = 21)
+      {"HSV", 7, 5, {"-x30", "-s1"}, 1, &kCurveA3, {{30, 21}}},
+      // 7 x 5 at -x33: 33 x (165 div 7 = 23)
+      {"Spiral", 7, 5, {"-x33", "-d2"}, 0, &kCurveA3, {{33, 23}, 2}},
+      {"Bayer dark", 7, 5, {"-x33", "-d3", "-g1"}, 0, &kCurveB1, {{33, 23}, 3}},
+      // 7 x 5 at -y40: (7·40 div 5 = 56) x 40
+      {"diffusion light", 7, 5, {"-y40", "-d4", "-g10"}, 0, &kCurveB10, {{56, 40}, 4}},
+      // 9 x 4 at -x57: 57 x (228 div 9 = 25)
+      {"diffusion HSV", 9, 4, {"-x57", "-d4", "-s1", "-g6"}, 1, &kCurveB6, {{57, 25}, 4}},
+      // 6 x 6 in a 17 x 11 box: 6·11 <= 6·17, so the height stays and the
+      // width is 6·11 div 6 = 11
+      {"Knuth curve 8", 6, 6, {"-x17", "-y11", "-g8"}, 0, &kCurveA8, {{11, 11}}},
+      // the widest page, 2500 dots, with the error carried to both margins:
+      // paper 1 (2500 x 2900) at full width, 2·2500 div 5 = 1000 rows
+      {"full width diffusion", 5, 2, {"-p1", "-d4"}, 0, &kCurveB3, {{2500, 1000}, 4}},
+      // paper 6 (1600 x 800): 3·1600 div 4 = 1200 rows do not fit, so 800
+      // rows of 4·800 div 3 = 1066 dots, centred at (1600 − 1066) div 2 = 267
+      {"paper 6", 4, 3, {"-p6"}, 0, &kCurveA3, {{1066, 800, 267, 0}}},
+      // paper 5 (1100 x 1300): full width, 3·1100 div 4 = 825 rows, centred
+      // down as asked at (1300 − 825) div 2 = 237
+      {"paper 5", 4, 3, {"-p5", "-o-1,-1", "-d4"}, 0, &kCurveB3, {{1100, 825, 0, 237}, 4}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     Job job;
-    const Bytes rgb = testPixels(k.width, k.height);
-    job.write("PIC.Q0", bytesOf(rgb));
+    job.write("PIC.Q0", bytesOf(testPixels(k.width, k.height)));
     job.write("PIC.fal", sizeFile(k.width, k.height));
     std::vector<std::string> args = k.options;
     args.push_back("PIC.Q0");
     Outcome o = job.run(args);
-    Expected e =
-        expectPage(rgbPicture(k.width, k.height, rgb, k.colourSpace), k.settings, job.charset());
+    Expected e = expectPage(testLevels(k.width, k.height, k.colourSpace, *k.levels), k.settings,
+                            job.charset());
     checkRun(o, job, e);
   }
 }
@@ -86,9 +89,10 @@ TEST(RawRgb, ProgressRepeatsOnEnlargementAndJumpsOnReduction) {
 }
 
 TEST(RawRgb, WidestRowsAndTheFirstTooWide) {
-  // 8192 x 8 fits paper 0 as 2400 x 2 from rows 0 and 4; each read brings one row.
+  // 8192 x 8 fits paper 0 (2400 x 3100) at full width, 8·2400 div 8192 =
+  // 2 rows, from rows 0 and 4; each read brings one row.
   const Bytes rgb = testPixels(8192, 8);
-  const Expected e = expectPage(rgbPicture(8192, 8, rgb, 0), {}, Charset::kUtf8);
+  const Expected e = expectPage(testLevels(8192, 8, 0, kCurveA3), {{2400, 2}}, Charset::kUtf8);
   ASSERT_EQ(e.exitCode, 0);
   struct Case {
     const char* what;
@@ -122,16 +126,19 @@ TEST(RawRgb, FileThatEndsEarlyKeepsThePrintedRowsAndEjectsNothing) {
     std::vector<std::string> options;
     double rowsInFile;  // a fraction: the file ends inside a row
     int completeRows;
+    PrintSize size;
   };
   const std::vector<Case> cases = {
-      {"at a row end", 4, 6, {"-x8"}, 3, 3},
-      {"inside a row of the same read", 4, 6, {"-x8"}, 3.5, 3},
-      {"empty", 4, 6, {"-x8"}, 0, 0},
-      {"a lone byte", 4, 6, {"-x8"}, 0.1, 0},
-      // 8 rows of 3000 bytes fill a read; row 8 is the start of a fresh one
-      {"inside the first row of a fresh read", 1000, 10, {}, 8.5, 8},
+      // 4 x 6 at -x8: 8 x (6·8 div 4 = 12)
+      {"at a row end", 4, 6, {"-x8"}, 3, 3, {8, 12}},
+      {"inside a row of the same read", 4, 6, {"-x8"}, 3.5, 3, {8, 12}},
+      {"empty", 4, 6, {"-x8"}, 0, 0, {8, 12}},
+      {"a lone byte", 4, 6, {"-x8"}, 0.1, 0, {8, 12}},
+      // 8 rows of 3000 bytes fill a read; row 8 is the start of a fresh one.
+      // Paper 0 at full width: 10·2400 div 1000 = 24 rows.
+      {"inside the first row of a fresh read", 1000, 10, {}, 8.5, 8, {2400, 24}},
       // one row per read; row 4 is needed, row 0 printed before
-      {"inside a needed wide row", 8192, 8, {}, 4.5, 4},
+      {"inside a needed wide row", 8192, 8, {}, 4.5, 4, {2400, 2}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -143,11 +150,9 @@ TEST(RawRgb, FileThatEndsEarlyKeepsThePrintedRowsAndEjectsNothing) {
     job.write("PIC.fal", sizeFile(k.width, k.height));
     std::vector<std::string> args = k.options;
     args.push_back("PIC");
-    GreyPicture picture = rgbPicture(k.width, k.height, rgb, 0);
+    LevelPicture picture = testLevels(k.width, k.height, 0, kCurveA3);
     picture.rowsInFile = k.completeRows;
-    PageSettings s;
-    if (!k.options.empty()) s.x = 8;
-    Expected e = expectPage(picture, s, job.charset());
+    Expected e = expectPage(picture, {k.size}, job.charset());
     ASSERT_EQ(e.exitCode, 3);
     checkRun(job.run(args), job, e);
   }
@@ -169,8 +174,7 @@ TEST(RawRgb, ReadErrorIsNotAnEarlyEnd) {
   job.write("MEM.fal", sizeFile(4, 3));
   Outcome o = job.run({"-x8", "-o0,5", "MEM.Q0"});
   EXPECT_EQ(o.result.exitCode, 3) << describe(o);
-  EXPECT_EQ(o.result.out, kBanner + job.prompt() +
-                              job.line("入力Ｑ０ファイルの読み込み中にエラーが発生しました。"));
+  EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(msg::kQ0ReadError));
   expectNoPrinterFile(o);
 }
 
@@ -231,7 +235,8 @@ TEST(RawRgb, SizeFiles) {
     if (k.content) job.write("PIC.fal", *k.content);
     Outcome o = job.run({"-x8", "PIC.Q0"});
     if (k.message == nullptr) {
-      checkRun(o, job, expectPage(rgbPicture(4, 3, rgb, 0), {.x = 8}, job.charset()));
+      // 4 x 3 at -x8: 8 x (3·8 div 4 = 6)
+      checkRun(o, job, expectPage(testLevels(4, 3, 0, kCurveA3), {{8, 6}}, job.charset()));
     } else {
       EXPECT_EQ(o.result.exitCode, 4) << describe(o);
       EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(k.message));
@@ -258,7 +263,7 @@ TEST(RawRgb, SizeFileIsNamedAfterThePicture) {
     job.write(k.pixelFile, bytesOf(rgb));
     job.write(k.sizeFile, sizeFile(4, 3));
     checkRun(job.run({"-x8", k.argument}), job,
-             expectPage(rgbPicture(4, 3, rgb, 0), {.x = 8}, job.charset()));
+             expectPage(testLevels(4, 3, 0, kCurveA3), {{8, 6}}, job.charset()));
   }
 }
 

@@ -18,9 +18,10 @@ TEST(RunSequence, TestPageComesBeforeTheFileName) {
     std::string stream;
   };
   const std::vector<Case> cases = {
-      {{"-t1"}, expectGridPage(0)},
-      {{"-t1", "PIC."}, expectGridPage(0)},
-      {{"NONE.KNP", "-t1", "-p6"}, expectGridPage(6)},
+      // paper 0 is 2400 x 3100 dots, paper 6 1600 x 800
+      {{"-t1"}, expectGridPage(2400, 3100)},
+      {{"-t1", "PIC."}, expectGridPage(2400, 3100)},
+      {{"NONE.KNP", "-t1", "-p6"}, expectGridPage(1600, 800)},
       {{"-t2", "PIC.Q01"}, expectRampPage(1, kKnuth)},
       // the matrix is chosen before the test page, so the ramp uses Spiral
       {{"-d2", "-t2"}, expectRampPage(2, kSpiral)},
@@ -66,21 +67,21 @@ TEST(RunSequence, ExtensionGivesTheClass) {
       {"dir.x/PIC", kRaw},  // the dot lies before the last '/'
       {"PIC.KNP", kKnp},
       {"pic.knp", kKnp},
-      {"PIC.Jpg", kConverter, "ＪＰＧプラグが見つかりません。"},
-      {"dir.x/PIC.jpg", kConverter, "ＪＰＧプラグが見つかりません。"},
-      {"PIC.JPEG", kConverter, "ＪＰＧプラグが見つかりません。"},
-      {"PIC.jpe", kConverter, "ＪＰＧプラグが見つかりません。"},
-      {"PIC.tif", kConverter, "ＴＩＦプラグが見つかりません。"},
-      {"PIC.Tiff", kConverter, "ＴＩＦプラグが見つかりません。"},
-      {"PIC.bmp", kConverter, "ＢＭＰプラグが見つかりません。"},
-      {"PIC.GIF", kConverter, "ＧＩＦプラグが見つかりません。"},
-      {"PIC.mag", kConverter, "ＭＡＧプラグが見つかりません。"},
-      {"PIC.PI", kConverter, "ＰＩプラグが見つかりません。"},
-      {"PIC.png", kConverter, "ＰＮＧプラグが見つかりません。"},
-      {"PIC.WEBP", kConverter, "ＷＥＢＰプラグが見つかりません。"},
-      {"PIC.heic", kConverter, "ＨＥＩＦプラグが見つかりません。"},
-      {"PIC.HEIF", kConverter, "ＨＥＩＦプラグが見つかりません。"},
-      {"PIC.avif", kConverter, "ＨＥＩＦプラグが見つかりません。"},
+      {"PIC.Jpg", kConverter, msg::kJpgMissing},
+      {"dir.x/PIC.jpg", kConverter, msg::kJpgMissing},
+      {"PIC.JPEG", kConverter, msg::kJpgMissing},
+      {"PIC.jpe", kConverter, msg::kJpgMissing},
+      {"PIC.tif", kConverter, msg::kTifMissing},
+      {"PIC.Tiff", kConverter, msg::kTifMissing},
+      {"PIC.bmp", kConverter, msg::kBmpMissing},
+      {"PIC.GIF", kConverter, msg::kGifMissing},
+      {"PIC.mag", kConverter, msg::kMagMissing},
+      {"PIC.PI", kConverter, msg::kPiMissing},
+      {"PIC.png", kConverter, msg::kPngMissing},
+      {"PIC.WEBP", kConverter, msg::kWebpMissing},
+      {"PIC.heic", kConverter, msg::kHeifMissing},
+      {"PIC.HEIF", kConverter, msg::kHeifMissing},
+      {"PIC.avif", kConverter, msg::kHeifMissing},
       {"PIC.", kUnfamiliar},
       {"PIC.JPG2", kUnfamiliar},
       {"PIC.Q01", kUnfamiliar},
@@ -90,8 +91,10 @@ TEST(RunSequence, ExtensionGivesTheClass) {
       {"dir.x/PIC.", kUnfamiliar},
       {"PIC.Q0 ", kUnfamiliar},
   };
-  const Bytes rgb = {0, 0, 0, 255, 255, 255, 90, 20, 200, 10, 10, 10, 200, 200, 200, 1, 2, 3};
-  const Bytes grey = {0, 255, 40, 90, 180, 30};
+  // Both pictures are 3 x 2, printed 6 x (2·6 div 3 = 4).
+  const Bytes colours = swatchPattern(3, 2, 7);
+  const Bytes rgb = swatchRgb(colours);
+  const Bytes grey = swatchGreyPixels(3, 2);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.argument);
     Job job;
@@ -109,13 +112,14 @@ TEST(RunSequence, ExtensionGivesTheClass) {
     Outcome o = job.run({"-x6", k.argument});
     switch (k.kind) {
       case kRaw: {
-        Expected e = expectPage(rgbPicture(3, 2, rgb, 0), {.x = 6}, job.charset());
+        Expected e = expectPage(levelPicture(3, 2, swatchGreys(colours, 0), kCurveA3), {{6, 4}},
+                                job.charset());
         EXPECT_EQ(o.result.exitCode, 0) << describe(o);
         EXPECT_TRUE(sameBytes(o.printer, e.printer));
         break;
       }
       case kKnp: {
-        Expected e = expectPage(greyPicture(3, 2, grey), {.x = 6}, job.charset());
+        Expected e = expectPage(levelPicture(3, 2, grey, kCurveA3), {{6, 4}}, job.charset());
         EXPECT_EQ(o.result.exitCode, 0) << describe(o);
         EXPECT_TRUE(sameBytes(o.printer, e.printer));
         break;
@@ -152,8 +156,9 @@ TEST(RunSequence, UsersKnpFileIsReadWhereItLiesAndKept) {
 // sent after the block that failed. A picture shows its end message before
 // the eject, so a failed eject comes after it.
 TEST(RunSequence, PrinterThatStopsTakingBytes) {
-  const Bytes grey = {0, 60, 120, 180, 240, 30, 90, 150, 210, 15, 45, 75};
-  const Expected page = expectPage(greyPicture(4, 3, grey), {.x = 40}, Charset::kUtf8);
+  // 4 x 3 printed 40 x (3·40 div 4 = 30)
+  const Bytes grey = swatchGreyPixels(4, 3);
+  const Expected page = expectPage(levelPicture(4, 3, grey, kCurveA3), {{40, 30}}, Charset::kUtf8);
   const size_t total = page.printer.size();
   ASSERT_GT(total, 200u);
   struct Case {
@@ -198,7 +203,7 @@ TEST(RunSequence, PrinterFileThatCannotBeMadeIsAnUnusablePrinter) {
   Outcome o = job.run({"-t1"});
   EXPECT_FALSE(o.result.timedOut);
   EXPECT_EQ(o.result.exitCode, 3) << describe(o);
-  EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.say("プリンターが使用できません(2)\n"));
+  EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.line(msg::kPrinterUnusable));
 }
 
 // A printer that never answers: the wait goes on with the prompt shown until
@@ -211,19 +216,18 @@ TEST(RunSequence, WaitForThePrinterEndsWithTheUsersBreak) {
   Outcome o = job.run({"--preserve-status", "-s", "INT", "1", kanteroProgram(), "-t1"});
   EXPECT_FALSE(o.result.timedOut);
   EXPECT_EQ(o.result.exitCode, 128 + SIGINT) << describe(o);
-  EXPECT_EQ(o.result.out, kBanner + job.say("\rプリンターの電源を入れてください。"));
+  EXPECT_EQ(o.result.out, kBanner + job.say(kPrompt));
 }
 
 // The same runs under both charsets: every text converted, file names kept
 // as the bytes given.
 TEST(Messages, ShiftJisUnderCAndUtf8UnderCUtf8) {
-  const std::string sjisName = "\x83\x65\x83\x58\x83\x67";  // テスト in Shift-JIS
   for (Charset c : {Charset::kShiftJis, Charset::kUtf8}) {
     SCOPED_TRACE(charsetName(c));
     Job job(c);
     job.write("G.KNP", knpGrey(2, 2, {0, 80, 160, 240}));
     job.write("BAD.KNP", knpHeader(2, 2, 9) + "abcd");
-    job.write(sjisName + ".KNP", knpGrey(2, 2, {0, 80, 160, 240}));
+    job.write(kShiftJisName + ".KNP", knpGrey(2, 2, {0, 80, 160, 240}));
     const std::string P = kBanner + prompt(c);
     struct Case {
       std::vector<std::string> args;
@@ -232,8 +236,8 @@ TEST(Messages, ShiftJisUnderCAndUtf8UnderCUtf8) {
     };
     const std::vector<Case> cases = {
         {{"-x2", "G.KNP"}, P + "  1/  2\r  2/  2\r" + finished(c), 0},
-        {{"-x2", sjisName + ".KNP"}, P + "  1/  2\r  2/  2\r" + finished(c), 0},
-        {{sjisName + ".JPG2"}, kBanner + unfamiliarFormat(c, sjisName + ".JPG2"), 2},
+        {{"-x2", kShiftJisName + ".KNP"}, P + "  1/  2\r  2/  2\r" + finished(c), 0},
+        {{kShiftJisName + ".JPG2"}, kBanner + unfamiliarFormat(c, kShiftJisName + ".JPG2"), 2},
         {{"BAD.KNP"}, P + line(c, msg::kTempBad), 4},
         {{"NONE.KNP"}, P + line(c, msg::kTempOpen), 2},
         {{"PIC"}, P + line(c, msg::kFalOpen), 4},

@@ -140,32 +140,54 @@ TEST(DitherFile, NamedAfterTheFileOrKanteroForTheRamp) {
   }
 }
 
-// A 256 x 4 raw RGB picture whose column k is grey k under NTSC, printed
-// 256 dots wide: each column shows its own level table entry.
-struct GreyRamp {
+// A 256 x 4 raw RGB picture whose column k is (k, k, k), grey k under NTSC
+// ((10·k + 5) div 10 = k), printed 256 dots wide (4·256 div 256 = 4 rows):
+// each column shows its own entry of the density table.
+Bytes greyRamp() {
   Bytes rgb;
-  GreyPicture picture;
-};
-
-GreyRamp greyRamp() {
-  GreyRamp r;
   for (int y = 0; y < 4; ++y) {
-    for (int k = 0; k < 256; ++k) r.rgb.insert(r.rgb.end(), 3, static_cast<uint8_t>(k));
+    for (int k = 0; k < 256; ++k) rgb.insert(rgb.end(), 3, static_cast<uint8_t>(k));
   }
-  r.picture = rgbPicture(256, 4, r.rgb, 0);
-  return r;
+  return rgb;
+}
+
+using DensityTable = std::array<int, 256>;
+
+// The numbers the density tables that print are made of, each with the
+// level it scales to, v·65 div 256: 37·65 = 2405 gives 9, 100·65 = 6500
+// gives 25, 128·65 = 8320 gives 32, 200·65 = 13000 gives 50, 254·65 =
+// 16510 and 255·65 = 16575 give 64.
+constexpr std::array<int, 7> kDensityNumbers = {0, 37, 100, 128, 200, 254, 255};
+const std::map<int, int> kScaledLevel = {{0, 0},    {37, 9},   {100, 25}, {128, 32},
+                                         {200, 50}, {254, 64}, {255, 64}};
+
+// The table whose entry k is number (step·k + first) mod 7 of those.
+DensityTable densityNumbers(int step, int first) {
+  DensityTable t{};
+  for (int k = 0; k < 256; ++k) t[k] = kDensityNumbers[(step * k + first) % 7];
+  return t;
+}
+
+// The ramp as it prints with the table: column k at the level of entry k.
+LevelPicture rampThrough(const DensityTable& table) {
+  LevelPicture p{256, 4, {}, -1};
+  for (int y = 0; y < 4; ++y) {
+    for (int k = 0; k < 256; ++k)
+      p.levels.push_back(static_cast<uint8_t>(kScaledLevel.at(table[k])));
+  }
+  return p;
 }
 
 TEST(DensityFile, LayoutsAndFlaws) {
-  std::array<int, 256> identity{}, reversed{}, white{}, black{}, lastZero{};
+  DensityTable identity{}, white{}, black{}, lastZero{};
   for (int k = 0; k < 256; ++k) {
     identity[k] = k;
-    reversed[k] = 255 - k;
     white[k] = 255;
     black[k] = 0;
     lastZero[k] = k == 255 ? 0 : 200;
   }
-  auto list = [](const std::array<int, 256>& a) { return std::vector<int>(a.begin(), a.end()); };
+  const DensityTable inTurn = densityNumbers(1, 0), backwards = densityNumbers(6, 3);
+  auto list = [](const DensityTable& a) { return std::vector<int>(a.begin(), a.end()); };
   auto replaced = [&](int at, int value) {
     std::vector<int> v = list(identity);
     v[at] = value;
@@ -175,15 +197,15 @@ TEST(DensityFile, LayoutsAndFlaws) {
   struct Case {
     const char* what;
     std::string content;
-    std::optional<std::array<int, 256>> table;  // nullopt: refused
+    std::optional<DensityTable> table;  // nullopt: refused
   };
   const std::vector<Case> cases = {
-      {"0 to 255 in order", numbers(list(identity), " ", 16), identity},
-      {"reversed, CR LF", numbers(list(reversed), " ", 16, "\r\n"), reversed},
+      {"16 a line", numbers(list(inTurn), " ", 16), inTurn},
+      {"16 a line, CR LF", numbers(list(backwards), " ", 16, "\r\n"), backwards},
       {"all 255", numbers(list(white), "\n"), white},
       {"all 0", numbers(list(black), "\t"), black},
       {"last number 0", numbers(list(lastZero), " "), lastZero},
-      {"text behind the 256th", numbers(list(identity), " ") + " 999 more", identity},
+      {"text behind the 256th", numbers(list(inTurn), " ") + " 999 more", inTurn},
       {"255 numbers", numbers(first255, " "), std::nullopt},
       {"the 200th is 256", numbers(replaced(199, 256), " "), std::nullopt},
       {"a -1", numbers(replaced(0, -1), " "), std::nullopt},
@@ -195,17 +217,16 @@ TEST(DensityFile, LayoutsAndFlaws) {
        std::nullopt},
       {"empty", "", std::nullopt},
   };
-  const GreyRamp ramp = greyRamp();
+  const Bytes ramp = greyRamp();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     Job job;
-    job.write("RAMP.Q0", bytesOf(ramp.rgb));
+    job.write("RAMP.Q0", bytesOf(ramp));
     job.write("RAMP.fal", "ramp\n256 4\n");
     job.write("RAMP.gma", k.content);
     Outcome o = job.run({"-g0", "-x256", "RAMP.Q0"});
     if (k.table) {
-      Expected e =
-          expectPage(ramp.picture, {.x = 256, .curve = 0, .density = k.table}, job.charset());
+      Expected e = expectPage(rampThrough(*k.table), {{256, 4}}, job.charset());
       EXPECT_EQ(o.result.exitCode, 0) << describe(o);
       EXPECT_TRUE(sameBytes(o.result.out, kBanner + job.prompt() + e.screen));
       EXPECT_TRUE(sameBytes(o.printer, e.printer));
@@ -218,22 +239,18 @@ TEST(DensityFile, LayoutsAndFlaws) {
 }
 
 TEST(DensityFile, ServesEveryMethodInPlaceOfTheCurves) {
-  std::array<int, 256> table{};
+  const DensityTable table = densityNumbers(3, 1);
   std::string text;
-  for (int k = 0; k < 256; ++k) {
-    table[k] = (k * 7) % 256;
-    text += std::to_string(table[k]) + " ";
-  }
-  const GreyRamp ramp = greyRamp();
+  for (int v : table) text += std::to_string(v) + " ";
+  const Bytes ramp = greyRamp();
   for (int method = 1; method <= 4; ++method) {
     SCOPED_TRACE("-d" + std::to_string(method));
     Job job;
-    job.write("RAMP.Q0", bytesOf(ramp.rgb));
+    job.write("RAMP.Q0", bytesOf(ramp));
     job.write("RAMP.fal", "ramp\n256 4\n");
     job.write("RAMP.gma", text);
     Outcome o = job.run({"-g0", "-d" + std::to_string(method), "-x256", "RAMP.Q0"});
-    Expected e = expectPage(
-        ramp.picture, {.x = 256, .method = method, .curve = 0, .density = table}, job.charset());
+    Expected e = expectPage(rampThrough(table), {{256, 4}, method}, job.charset());
     EXPECT_EQ(o.result.exitCode, 0) << describe(o);
     EXPECT_TRUE(sameBytes(o.printer, e.printer));
   }
@@ -241,12 +258,14 @@ TEST(DensityFile, ServesEveryMethodInPlaceOfTheCurves) {
 
 TEST(DensityFile, ScaledTableGivesTheLevelOfEachGrey) {
   // With 64 copies of 32 as the matrix a column is inked exactly when its
-  // level is 32 or less; the identity table gives grey k the level k*65/256.
+  // level is 32 or less. The identity table gives grey k the level
+  // k·65 div 256, which is 32 for grey 129 (8385 div 256) and 33 for grey
+  // 130 (8450 div 256): greys 0 to 129 are inked, 130 to 255 not.
   std::string identity;
   for (int k = 0; k < 256; ++k) identity += std::to_string(k) + "\n";
-  const GreyRamp ramp = greyRamp();
+  const Bytes ramp = greyRamp();
   Job job;
-  job.write("RAMP.Q0", bytesOf(ramp.rgb));
+  job.write("RAMP.Q0", bytesOf(ramp));
   job.write("RAMP.fal", "ramp\n256 4\n");
   job.write("RAMP.gma", identity);
   job.write("RAMP.dth", numbers(std::vector<int>(64, 32), " "));
@@ -255,18 +274,15 @@ TEST(DensityFile, ScaledTableGivesTheLevelOfEachGrey) {
   PrintedPage page = readPage(o.printer);
   ASSERT_EQ(page.rows.size(), 4u);
   for (int k = 0; k < 256; ++k) {
-    EXPECT_EQ(dotAt(page.rows[2].dots, k), (k * 65) / 256 <= 32) << "grey " << k;
+    EXPECT_EQ(dotAt(page.rows[2].dots, k), k <= 129) << "grey " << k;
   }
 }
 
 TEST(ExternalTables, DitherFileIsReadFirstAndAloneDecidesWhenBad) {
   const std::string goodDither = numbers(asVector(testMatrix()), " ", 8);
+  const DensityTable density = densityNumbers(5, 2);
   std::string goodDensity;
-  std::array<int, 256> density{};
-  for (int k = 0; k < 256; ++k) {
-    density[k] = (k * 3) / 4 + 20;
-    goodDensity += std::to_string(density[k]) + " ";
-  }
+  for (int v : density) goodDensity += std::to_string(v) + " ";
   enum Density { kGood, kMissing, kBad, kFifo };
   struct Case {
     const char* what;
@@ -284,12 +300,12 @@ TEST(ExternalTables, DitherFileIsReadFirstAndAloneDecidesWhenBad) {
       {"density missing", goodDither, kMissing, msg::kGammaOpen},
       {"density bad", goodDither, kBad, msg::kGammaBad},
   };
-  const GreyRamp ramp = greyRamp();
+  const Bytes ramp = greyRamp();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     Job job;
     job.timeLimitSeconds = 20;
-    job.write("PIC.Q0", bytesOf(ramp.rgb));
+    job.write("PIC.Q0", bytesOf(ramp));
     job.write("PIC.fal", "ramp\n256 4\n");
     if (k.dither) job.write("PIC.dth", *k.dither);
     if (k.gamma == kGood) job.write("PIC.gma", goodDensity);
@@ -300,10 +316,7 @@ TEST(ExternalTables, DitherFileIsReadFirstAndAloneDecidesWhenBad) {
     Outcome o = job.run({"-d0", "-g0", "-x256", "PIC"});  // PIC.Q0: PIC.dth and PIC.gma
     ASSERT_FALSE(o.result.timedOut) << "the density file was opened";
     if (k.message == nullptr) {
-      Expected e = expectPage(
-          ramp.picture,
-          {.x = 256, .method = 0, .curve = 0, .matrix = testMatrix(), .density = density},
-          job.charset());
+      Expected e = expectPage(rampThrough(density), {{256, 4}, 0, testMatrix()}, job.charset());
       EXPECT_EQ(o.result.exitCode, 0) << describe(o);
       EXPECT_TRUE(sameBytes(o.printer, e.printer));
     } else {

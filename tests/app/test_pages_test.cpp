@@ -9,6 +9,13 @@
 namespace kantero::cli {
 namespace {
 
+// The printable area of each paper (-p), in dots.
+struct Paper {
+  int width, height;
+};
+constexpr Paper kPapers[7] = {{2400, 3100}, {2500, 2900}, {2500, 3800}, {2000, 2600},
+                              {2500, 800},  {1100, 1300}, {1600, 800}};
+
 TEST(GridPage, EveryPaperByteForByte) {
   for (int paper = 0; paper < 7; ++paper) {
     SCOPED_TRACE("paper " + std::to_string(paper));
@@ -16,42 +23,44 @@ TEST(GridPage, EveryPaperByteForByte) {
     Outcome o = job.run({"-t1", "-p" + std::to_string(paper)});
     EXPECT_EQ(o.result.exitCode, 0) << describe(o);
     EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.finished());
-    EXPECT_TRUE(sameBytes(o.printer, expectGridPage(paper)));
+    EXPECT_TRUE(sameBytes(o.printer, expectGridPage(kPapers[paper].width, kPapers[paper].height)));
   }
 }
 
-// The grid read back, checked against the figures of each paper.
+// The grid read back, checked against the figures of each paper: n bytes a
+// row ((width + 7) div 8), a tick every 100 dots, a black row every 100 rows.
 TEST(GridPage, RowsTicksBlackRowsAndInkBeyondTheWidth) {
   struct Case {
-    int paper, width, height, n;
+    int paper, n;
     std::string header;
     int ticks, blackRows;
     bool inkBeyond;
   };
   const std::vector<Case> cases = {
-      {0, 2400, 3100, 300, "\x1b\x5f\x57\x2c\x01", 24, 31, false},
-      {1, 2500, 2900, 313, "\x1b\x5f\x57\x39\x01", 25, 29, true},
-      {2, 2500, 3800, 313, "\x1b\x5f\x57\x39\x01", 25, 38, true},
-      {3, 2000, 2600, 250, std::string("\x1b\x5f\x57\xfa\x00", 5), 20, 26, false},
-      {4, 2500, 800, 313, "\x1b\x5f\x57\x39\x01", 25, 8, true},
-      {5, 1100, 1300, 138, std::string("\x1b\x5f\x57\x8a\x00", 5), 11, 13, true},
-      {6, 1600, 800, 200, std::string("\x1b\x5f\x57\xc8\x00", 5), 16, 8, false},
+      {0, 300, "\x1b\x5f\x57\x2c\x01", 24, 31, false},
+      {1, 313, "\x1b\x5f\x57\x39\x01", 25, 29, true},
+      {2, 313, "\x1b\x5f\x57\x39\x01", 25, 38, true},
+      {3, 250, std::string("\x1b\x5f\x57\xfa\x00", 5), 20, 26, false},
+      {4, 313, "\x1b\x5f\x57\x39\x01", 25, 8, true},
+      {5, 138, std::string("\x1b\x5f\x57\x8a\x00", 5), 11, 13, true},
+      {6, 200, std::string("\x1b\x5f\x57\xc8\x00", 5), 16, 8, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE("paper " + std::to_string(k.paper));
+    const int width = kPapers[k.paper].width, height = kPapers[k.paper].height;
     Job job;
     Outcome o = job.run({"-t1", "-p" + std::to_string(k.paper)});
     ASSERT_EQ(o.result.exitCode, 0) << describe(o);
     // reset, then per row one block of n + 5 bytes and a line command
-    ASSERT_EQ(o.printer.size(), 2 + static_cast<size_t>(k.height) * (k.n + 8) + 3);
+    ASSERT_EQ(o.printer.size(), 2 + static_cast<size_t>(height) * (k.n + 8) + 3);
     EXPECT_EQ(o.printer.substr(0, 2), kReset);
     EXPECT_EQ(o.printer.substr(o.printer.size() - 3), kEject);
     EXPECT_EQ(o.printer.substr(2, 5), k.header);
     PrintedPage page = readPage(o.printer);
     ASSERT_EQ(page.error, "");
-    ASSERT_EQ(static_cast<int>(page.rows.size()), k.height);
+    ASSERT_EQ(static_cast<int>(page.rows.size()), height);
     int blackRows = 0;
-    for (int r = 0; r < k.height; ++r) {
+    for (int r = 0; r < height; ++r) {
       const Bytes& dots = page.rows[r].dots;
       ASSERT_EQ(static_cast<int>(dots.size()), k.n);
       if (r % 100 == 0) {
@@ -59,13 +68,13 @@ TEST(GridPage, RowsTicksBlackRowsAndInkBeyondTheWidth) {
         EXPECT_EQ(dots, Bytes(k.n, 0xFF)) << "row " << r;
         // all n bytes are 0xFF, so the dots up to the end of the last byte
         // are inked wherever the width is no multiple of 8
-        EXPECT_EQ(k.n * 8 > k.width, k.inkBeyond);
+        EXPECT_EQ(k.n * 8 > width, k.inkBeyond);
         if (k.inkBeyond) {
-          EXPECT_TRUE(dotAt(dots, k.width) && dotAt(dots, k.n * 8 - 1));
+          EXPECT_TRUE(dotAt(dots, width) && dotAt(dots, k.n * 8 - 1));
         }
       } else {
         EXPECT_EQ(inkedDots(dots), k.ticks) << "row " << r;
-        for (int x = 0; x < k.width; x += 100) EXPECT_TRUE(dotAt(dots, x)) << x;
+        for (int x = 0; x < width; x += 100) EXPECT_TRUE(dotAt(dots, x)) << x;
       }
     }
     EXPECT_EQ(blackRows, k.blackRows);
@@ -78,7 +87,7 @@ TEST(GridPage, IgnoresEverythingButThePaper) {
   Outcome o = job.run({"-t1", "-p5", "-d4", "-x100", "-y7", "-o50,50", "-g0", "-s1", "PIC.XYZ"});
   EXPECT_EQ(o.result.exitCode, 0) << describe(o);
   EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.finished());
-  EXPECT_TRUE(sameBytes(o.printer, expectGridPage(5)));
+  EXPECT_TRUE(sameBytes(o.printer, expectGridPage(1100, 1300)));
 }
 
 Matrix distinctMatrix() {
@@ -171,7 +180,7 @@ TEST(TestPages, EndMessageComesAfterTheEject) {
     std::vector<std::string> args;
     std::string stream;
   };
-  const std::vector<Case> cases = {{{"-t1", "-p6"}, expectGridPage(6)},
+  const std::vector<Case> cases = {{{"-t1", "-p6"}, expectGridPage(1600, 800)},
                                    {{"-t2", "-d4"}, expectRampPage(4, kKnuth)}};
   for (const Case& k : cases) {
     SCOPED_TRACE(joined(k.args));

@@ -40,7 +40,7 @@ struct ConverterFolder {
   }
   std::string kantero() const { return folder.file("app/kantero"); }
   RunOptions options(const std::string& printer) const {
-    RunOptions o = faultOptions(folder.path(), printer, folder.file("tmp"));
+    RunOptions o = kanteroOptions(folder.path(), printer, folder.file("tmp"));
     o.environment["PATH"] = "/usr/bin:/bin";
     return o;
   }

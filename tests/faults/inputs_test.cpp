@@ -44,7 +44,7 @@ struct InputFolder {
     chmod(folder.file("out/tmp").c_str(), 0777);
   }
   RunOptions options() const {
-    return faultOptions(folder.path(), folder.file("out/printer.prn"), folder.file("out/tmp"));
+    return kanteroOptions(folder.path(), folder.file("out/printer.prn"), folder.file("out/tmp"));
   }
 };
 
@@ -58,34 +58,13 @@ struct Unreadable {
 };
 
 const Unreadable kUnreadable[] = {
-    {"KNP picture",
-     "PIC.KNP",
-     {"-x40", "PIC.KNP"},
-     "テンポラリーファイルをオープンできません。",
-     2,
-     true},
-    {"size file", "PIC.fal", {"-x40", "PIC.Q0"}, "ＦＡＬファイルをオープンできません。", 4, true},
-    {"raw pixels", "PIC.Q0", {"-x40", "PIC.Q0"}, "入力Ｑ０ファイルをオープンできません。", 2, true},
-    {"dither file",
-     "PIC.dth",
-     {"-d0", "-x40", "PIC.KNP"},
-     "ディザーファイルをオープンできません。",
-     4,
-     false},
-    {"density file",
-     "PIC.gma",
-     {"-g0", "-x40", "PIC.KNP"},
-     "ガンマーファイルをオープンできません。",
-     4,
-     false},
-    {"JPEG picture", "PIC.JPG", {"-x40", "PIC.JPG"}, "ＪＰＧプラグが見つかりません。", 4, true},
+    {"KNP picture", "PIC.KNP", {"-x40", "PIC.KNP"}, msg::kTempOpen, 2, true},
+    {"size file", "PIC.fal", {"-x40", "PIC.Q0"}, msg::kFalOpen, 4, true},
+    {"raw pixels", "PIC.Q0", {"-x40", "PIC.Q0"}, msg::kQ0Open, 2, true},
+    {"dither file", "PIC.dth", {"-d0", "-x40", "PIC.KNP"}, msg::kDitherOpen, 4, false},
+    {"density file", "PIC.gma", {"-g0", "-x40", "PIC.KNP"}, msg::kGammaOpen, 4, false},
+    {"JPEG picture", "PIC.JPG", {"-x40", "PIC.JPG"}, msg::kJpgMissing, 4, true},
 };
-
-// Runs as the user nobody, for whom file permissions hold even when the
-// tests run as root.
-void becomeNobody() {
-  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
-}
 
 RunResult runKantero(const InputFolder& input, const std::vector<std::string>& arguments,
                      void (*prepareChild)() = nullptr) {
@@ -198,17 +177,12 @@ TEST(FedInput, PictureFromAFifoPrintsWholeOrEndsWhereItIsCut) {
       {"grey picture", "PIC.KNP", grey, all, knp, "", 0, true},
       {"palette picture", "PIC.KNP", palette, all, knp, "", 0, true},
       {"raw picture", "PIC.Q0", raw, all, q0, "", 0, true},
-      {"cut in the header", "PIC.KNP", grey, 7, knp, "テンポラリーファイルを読み込めません。", 4,
-       false},
-      {"cut in the palette", "PIC.KNP", palette, 12 + 400, knp,
-       "テンポラリーファイルを読み込めません。", 4, false},
-      {"cut in the rows", "PIC.KNP", grey, 12 + 48 * 20 + 17, knp,
-       "テンポラリーファイルが途中で終りました。", 3, true},
-      {"cut after the palette", "PIC.KNP", palette, 780, knp,
-       "テンポラリーファイルが途中で終りました。", 3, false},
-      {"raw picture cut in the rows", "PIC.Q0", raw, 3 * 20 * 6 + 11, q0,
-       "入力Ｑ０ファイルが途中で終りました。", 3, true},
-      {"raw picture empty", "PIC.Q0", raw, 0, q0, "入力Ｑ０ファイルが途中で終りました。", 3, false},
+      {"cut in the header", "PIC.KNP", grey, 7, knp, msg::kTempRead, 4, false},
+      {"cut in the palette", "PIC.KNP", palette, 12 + 400, knp, msg::kTempRead, 4, false},
+      {"cut in the rows", "PIC.KNP", grey, 12 + 48 * 20 + 17, knp, msg::kTempEnded, 3, true},
+      {"cut after the palette", "PIC.KNP", palette, 780, knp, msg::kTempEnded, 3, false},
+      {"raw picture cut in the rows", "PIC.Q0", raw, 3 * 20 * 6 + 11, q0, msg::kQ0Ended, 3, true},
+      {"raw picture empty", "PIC.Q0", raw, 0, q0, msg::kQ0Ended, 3, false},
   };
   for (const Fed& c : cases) {
     SCOPED_TRACE(c.what);

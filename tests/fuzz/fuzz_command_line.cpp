@@ -3,7 +3,7 @@
 // a file name, the classification by extension (and the ".Q0" a name
 // without one gains), and the user's table files that -d0 and -g0 ask for.
 // The printer refuses every run, so nothing is printed and no converter is
-// started: every run ends in a message.
+// started: every run ends in a message, or answers --help or --version.
 //
 // Input: the arguments, separated by zero bytes. Once the command line has
 // been read, every setting must lie in its range.
@@ -68,9 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryDestination printer;
   printer.unusable = true;
   int exitCode = fuzzing::runKantero(arguments, printer);
-  // The usage; a bad parameter, no file name or an unfamiliar extension; the
-  // printer refused; a table file missing or unusable.
-  FUZZ_CHECK(exitCode == 1 || exitCode == 2 || exitCode == 3 || exitCode == 4);
+  if (fuzzing::answersWithoutPrinting(arguments)) {
+    // --help or --version answered.
+    FUZZ_CHECK(exitCode == kExitAnswered);
+  } else {
+    // The usage; a bad parameter, no file name or an unfamiliar extension;
+    // the printer refused; a table file missing or unusable.
+    FUZZ_CHECK(exitCode == 1 || exitCode == 2 || exitCode == 3 || exitCode == 4);
+  }
   FUZZ_CHECK(printer.blocks.empty());
   return 0;
 }

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/pictures.h"
+
 namespace kantero::fuzzing {
 
 // command_line: an empty input is no arguments at all.
@@ -68,18 +70,14 @@ inline std::string rawPixels() {
 // inside a black frame.
 inline std::string smallKnpPicture() {
   constexpr int kWidth = 32, kHeight = 24;
-  std::string file = "ZORVIK";
-  for (int value : {kWidth, kHeight, 8}) {
-    file += static_cast<char>(value & 0xFF);
-    file += static_cast<char>(value >> 8);
-  }
+  testing::Bytes pixels;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       bool frame = x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1;
-      file += static_cast<char>(frame ? 0 : (x * 8 + y * 4) % 256);
+      pixels.push_back(static_cast<uint8_t>(frame ? 0 : (x * 8 + y * 4) % 256));
     }
   }
-  return file;
+  return testing::knpGrey(kWidth, kHeight, pixels);
 }
 
 }  // namespace kantero::fuzzing

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/exit_code.h"
 #include "common/knp_format.h"
 #include "kantero_harness.h"
 
@@ -30,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   MemoryDestination printer;
   int exitCode = fuzzing::runKantero(arguments, printer);
+  if (fuzzing::answersWithoutPrinting(arguments)) {
+    // --help or --version answered before the picture was looked at.
+    FUZZ_CHECK(exitCode == kExitAnswered);
+    FUZZ_CHECK(printer.blocks.empty() && !printer.finished);
+    return 0;
+  }
   // Printed, the usage (-?), a bad option, the file cut short, or a file that is no usable
   // KNP picture (or a table the options asked for is missing).
   FUZZ_CHECK(exitCode == 0 || exitCode == 1 || exitCode == 2 || exitCode == 3 || exitCode == 4);

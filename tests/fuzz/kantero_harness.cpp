@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/kantero.h"
+#include "common/failure.h"
 #include "common/screen.h"
 #include "page/layout.h"
 #include "page/paper.h"
@@ -79,6 +80,16 @@ int runKantero(const std::vector<std::string>& arguments, MemoryDestination& pri
   Arguments argv(arguments);
   Screen screen(nowhere, true);
   return kantero::runKantero(argv.argc(), argv.argv.data(), screen, printer, 0);
+}
+
+bool answersWithoutPrinting(const std::vector<std::string>& arguments) {
+  Arguments argv(arguments);
+  try {
+    const Ask ask = readCommandLine(argv.argc(), argv.argv.data()).ask;
+    return ask == Ask::kHelp || ask == Ask::kVersion;
+  } catch (const Failure&) {
+    return false;
+  }
 }
 
 int64_t pageRows(const std::vector<std::string>& arguments, int sourceWidth, int sourceHeight) {

@@ -30,6 +30,10 @@ void writeFile(const std::string& path, std::string_view bytes);
 // printer, with no pause between readiness attempts.
 int runKantero(const std::vector<std::string>& arguments, MemoryDestination& printer);
 
+// Whether these arguments ask for --help or --version, which a run answers
+// with exit code 0 and nothing printed.
+bool answersWithoutPrinting(const std::vector<std::string>& arguments);
+
 // The dot rows a page printed with these arguments has: the grid page one
 // per dot row of the paper; the ramp page its 96 rows of marks and its 480
 // ramp rows, each followed by a blank row; a picture page of sourceWidth x

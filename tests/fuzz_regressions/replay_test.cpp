@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "convert/program_checks.h"
-#include "faults/faults.h"
 #include "fuzz/fuzz_inputs.h"
 #include "support/process.h"
+#include "support/screen_texts.h"
 #include "support/temp_folder.h"
 
 namespace kantero::testing {
@@ -37,7 +37,7 @@ std::string regressionsFolder() { return sourceFolder() + "/tests/fuzz/regressio
 RunResult runKantero(const TempFolder& folder, const std::vector<std::string>& arguments,
                      const std::string& printer) {
   return runProgram(kanteroProgram(), arguments,
-                    faultOptions(folder.path(), printer, folder.path()));
+                    kanteroOptions(folder.path(), printer, folder.path()));
 }
 
 // A run of kantero that ended with one of the codes allowed, with a message
@@ -95,9 +95,9 @@ void replay(const std::string& target, const std::string& input) {
   const std::string printer = folder.file("printer.prn");
   if (target == "command_line") {
     // As in the fuzz target, the printer cannot be used, so that no run
-    // gets further than the printer.
+    // gets further than the printer; only --help and --version end with 0.
     RunResult r = runKantero(folder, commandLineArguments(input), folder.file("none/printer.prn"));
-    expectKanteroEndedCleanly(folder, r, {1, 2, 3, 4});
+    expectKanteroEndedCleanly(folder, r, {0, 1, 2, 3, 4});
   } else if (target == "knp_picture") {
     size_t rest = 0;
     std::vector<std::string> arguments = optionsLine(input, &rest);
@@ -168,8 +168,21 @@ std::string testName(const ::testing::TestParamInfo<Finding>& info) {
   return name;
 }
 
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KeptFinding);
 INSTANTIATE_TEST_SUITE_P(Fuzz, KeptFinding, ::testing::ValuesIn(keptFindings()), testName);
+
+// The findings the suite is known to hold are among those replayed, so that
+// a moved or renamed folder cannot leave the replay with nothing to do.
+TEST(KeptFindings, AreReplayed) {
+  const std::vector<Finding> findings = keptFindings();
+  auto kept = [&](const std::string& target, const std::string& name) {
+    return std::any_of(findings.begin(), findings.end(),
+                       [&](const Finding& f) { return f.target == target && f.name == name; });
+  };
+  // kantero-view drew a page row that has no data bytes by copying zero
+  // bytes from the page's empty byte store, whose address is null: a page
+  // whose one row is a data command with no data, ended by the page eject.
+  EXPECT_TRUE(kept("stream_reader", "row-without-data-bytes.prn"));
+}
 
 }  // namespace
 }  // namespace kantero::testing

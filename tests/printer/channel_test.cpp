@@ -14,14 +14,15 @@
 #include "common/screen.h"
 #include "gtest/gtest.h"
 #include "support/memory_destination.h"
+#include "support/screen_texts.h"
 
 namespace kantero {
 namespace {
 
-const std::string kPrompt = "\rプリンターの電源を入れてください。";
-const std::string kBlank = "\r" + std::string(34, ' ') + "\r";
-const std::string kUnusable = "プリンターが使用できません(2)\n";
-const std::string kNotAll = "全部、出力出来なかったの ;_;\n";
+using testing::kNotAll;
+using testing::kPrompt;
+using testing::kPromptBlank;
+using testing::kUnusable;
 
 // The exit code of a scenario that ran to its end.
 constexpr int kCompleted = -1;
@@ -176,7 +177,7 @@ TEST(Channel, WaitsUntilThePrinterAnswersThenResetsIt) {
     Faults faults;
     faults.switchedOffAttempts = switchedOff;
     Outcome o = run(faults, Scenario::kPrepare);
-    EXPECT_EQ(o.out, kPrompt + kBlank);
+    EXPECT_EQ(o.out, kPrompt + kPromptBlank);
     // What the prompt waits for, said once, however long the wait.
     EXPECT_EQ(o.reasons,
               switchedOff == 0 ? "" : "kantero: waiting for printer: it plays a fault\n");
@@ -205,11 +206,11 @@ TEST(Channel, InitialisationStatusTwoRefusesThePrinter) {
     Outcome o = run(faults, Scenario::kPrepare);
     EXPECT_EQ(o.exitCode, c.refused ? kExitPrinterUnusable : kCompleted);
     if (c.refused) {
-      EXPECT_EQ(o.out, kPrompt + kBlank + kUnusable);
+      EXPECT_EQ(o.out, kPrompt + kPromptBlank + kUnusable);
       EXPECT_EQ(o.reasons, "kantero: printer: it plays a fault\n");
       EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", "abandon"}));
     } else {
-      EXPECT_EQ(o.out, kPrompt + kBlank);
+      EXPECT_EQ(o.out, kPrompt + kPromptBlank);
       EXPECT_EQ(o.reasons, "");
       EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", blockLine(kReset, 2),
                                                    "abandon"}));
@@ -224,7 +225,7 @@ TEST(Channel, UnusableDestinationEndsTheRunWithoutSending) {
   faults.unusable = true;
   Outcome o = run(faults, Scenario::kPage);
   EXPECT_EQ(o.exitCode, kExitPrinterUnusable);
-  EXPECT_EQ(o.out, kPrompt + kBlank + kUnusable);
+  EXPECT_EQ(o.out, kPrompt + kPromptBlank + kUnusable);
   EXPECT_EQ(o.reasons, "kantero: printer: it plays a fault\n");
   EXPECT_EQ(o.calls, std::vector<std::string>{"attempt"});
 }
@@ -238,7 +239,7 @@ TEST(Channel, PrinterThatIsAnInputIsRefusedBeforeAnythingIsSent) {
     SCOPED_TRACE(written);
     Outcome o = run(Faults{}, Scenario::kPage, inputs, written);
     EXPECT_EQ(o.exitCode, kExitPrinterUnusable);
-    EXPECT_EQ(o.out, kPrompt + kBlank + kUnusable);
+    EXPECT_EQ(o.out, kPrompt + kPromptBlank + kUnusable);
     EXPECT_EQ(o.reasons, "kantero: printer: this is " + written +
                              ", which the run reads; it is left as it was\n");
     EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "abandon"}));
@@ -250,7 +251,7 @@ TEST(Channel, PrinterThatIsAnInputIsRefusedBeforeAnythingIsSent) {
 TEST(Channel, PageEndsWithTheEjectAsOneBlockThenFinishes) {
   Outcome o = run(Faults{}, Scenario::kPage);
   EXPECT_EQ(o.exitCode, kCompleted);
-  EXPECT_EQ(o.out, kPrompt + kBlank);
+  EXPECT_EQ(o.out, kPrompt + kPromptBlank);
   EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", blockLine(kReset, 2),
                                                blockLine(largestDataBlock(), 321),
                                                blockLine(kEject, 3), "finish"}));
@@ -280,7 +281,7 @@ TEST(Channel, BlockNotTakenWholeEndsTheRun) {
     faults.bytesTaken = c.taken;
     Outcome o = run(faults, Scenario::kPage);
     EXPECT_EQ(o.exitCode, kExitNotTaken);
-    EXPECT_EQ(o.out, kPrompt + kBlank + kNotAll);
+    EXPECT_EQ(o.out, kPrompt + kPromptBlank + kNotAll);
     EXPECT_EQ(o.reasons, "kantero: printer: it plays a fault\n");
     std::vector<std::string> expected = {"attempt", "initialise"};
     expected.insert(expected.end(), sent.begin(), sent.begin() + c.block);
@@ -298,7 +299,7 @@ TEST(Channel, FailingFinishEndsTheRunWithExitCode9) {
   faults.failFinish = true;
   Outcome o = run(faults, Scenario::kPage);
   EXPECT_EQ(o.exitCode, kExitNotTaken);
-  EXPECT_EQ(o.out, kPrompt + kBlank + kNotAll);
+  EXPECT_EQ(o.out, kPrompt + kPromptBlank + kNotAll);
   EXPECT_EQ(o.reasons, "kantero: printer: it plays a fault\n");
   ASSERT_GE(o.calls.size(), 2u);
   EXPECT_EQ(o.calls.back(), "finish");  // ejected: nothing left to abandon

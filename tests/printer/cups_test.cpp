@@ -21,18 +21,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "printer/byte_listener.h"
 #include "printer/print_jobs.h"
-#include "printer/running_program.h"
+#include "support/byte_listener.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace kantero::testing {
 namespace {
-
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // The CUPS programs live in sbin; PATH may not name it.
 std::string findTool(const std::string& name) {

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "printer/byte_listener.h"
 #include "printer/print_jobs.h"
-#include "printer/running_program.h"
+#include "support/byte_listener.h"
+#include "support/bytes.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -30,19 +30,10 @@ namespace {
 
 const PrintJob& gridJob() { return printJobs()[0]; }
 
-// As root, a run drops to the user nobody, so that file permissions hold.
-void becomeNobody() {
-  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
-}
-
 size_t count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // Reads a FIFO opened without blocking: waits for the writer's first bytes,

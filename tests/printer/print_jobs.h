@@ -1,7 +1,7 @@
-// What the destination tests print and compare: the built kantero, the
-// texts it shows about the printer, a small KNP picture, and the bytes a
-// regular file receives for a job, the reference every other destination
-// must match byte for byte.
+// What the destination tests print and compare: the print jobs, the
+// folder and environment they run in, and the bytes a regular file
+// receives for a job, the reference every other destination must match
+// byte for byte.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,36 +14,14 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "support/bytes.h"
+#include "support/pictures.h"
+#include "support/printer_commands.h"
 #include "support/process.h"
+#include "support/screen_texts.h"
 #include "support/temp_folder.h"
 
 namespace kantero::testing {
-
-inline const std::string kPrompt = "\rプリンターの電源を入れてください。";
-inline const std::string kPromptBlank = "\r" + std::string(34, ' ') + "\r";
-inline const std::string kUnusable = "プリンターが使用できません(2)\n";
-inline const std::string kNotAll = "全部、出力出来なかったの ;_;\n";
-inline const std::string kFinished = "印刷は終了しました。\n";
-
-inline std::string kanteroProgram() { return binFolder() + "/kantero"; }
-
-// A grey KNP picture: "ZORVIK", width, height, pixelKind 8 (little-endian
-// 16-bit), then one grey byte per pixel: a diagonal ramp with a dark frame,
-// so that dithering gives every kind of row.
-inline std::string knpGreyPicture(int width, int height) {
-  std::string file = "ZORVIK";
-  for (int value : {width, height, 8}) {
-    file += static_cast<char>(value & 0xFF);
-    file += static_cast<char>(value >> 8);
-  }
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      bool frame = x < 2 || y < 2 || x >= width - 2 || y >= height - 2;
-      file += static_cast<char>(frame ? 10 : (x * 255 / width + y * 64 / height) % 256);
-    }
-  }
-  return file;
-}
 
 // One print job: the arguments, run in a folder that holds the picture
 // "PICTURE.KNP".
@@ -65,15 +43,11 @@ inline void preparePictureFolder(const TempFolder& folder) {
   folder.write("PICTURE.KNP", knpGreyPicture(48, 36));
 }
 
-// The environment of a run: the printer named, UTF-8 messages, and a TMP
-// of the test's own.
+// The environment of a run in the folder: the printer named, UTF-8
+// messages, and the folder as TMP.
 inline RunOptions printerOptions(const std::string& printer, const TempFolder& folder,
                                  double seconds = 60) {
-  RunOptions options;
-  options.workingFolder = folder.path();
-  options.environment["KANTERO_PRINTER"] = printer;
-  options.environment["LC_ALL"] = "C.UTF-8";
-  options.environment["TMP"] = folder.path();
+  RunOptions options = kanteroOptions(folder.path(), printer, folder.path());
   options.timeLimitSeconds = seconds;
   return options;
 }
@@ -87,11 +61,9 @@ inline std::string fileDestinationBytes(const PrintJob& job) {
   EXPECT_EQ(r.exitCode, 0) << job.name << "\n" << r.out << r.err;
   std::string bytes = folder.read("printer.out");
   // Every page starts with the reset and ends with the page eject.
-  EXPECT_EQ(bytes.substr(0, 2), "\x1b\x40") << job.name;
+  EXPECT_EQ(bytes.substr(0, 2), kReset) << job.name;
   EXPECT_GE(bytes.size(), 5u);
-  if (bytes.size() >= 3) {
-    EXPECT_EQ(bytes.substr(bytes.size() - 3), "\x1b\x19\x52") << job.name;
-  }
+  EXPECT_TRUE(endsWith(bytes, kEject)) << job.name;
   return bytes;
 }
 

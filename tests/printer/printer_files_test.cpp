@@ -18,7 +18,7 @@
 
 #include "gtest/gtest.h"
 #include "printer/print_jobs.h"
-#include "printer/running_program.h"
+#include "support/bytes.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -31,10 +31,6 @@ std::set<std::string> names(const std::string& folder) {
     found.insert(e.path().filename().string());
   }
   return found;
-}
-
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // A raw RGB picture of width x height and its size file, saying size.

@@ -13,18 +13,13 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "printer/byte_listener.h"
 #include "printer/print_jobs.h"
-#include "printer/running_program.h"
+#include "support/byte_listener.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace kantero::testing {
 namespace {
-
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // Prints the job to the URI and returns what the listener received.
 std::string printThroughSocket(const PrintJob& job, ByteListener& listener,

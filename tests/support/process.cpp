@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -40,8 +41,11 @@ double monotonicSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const RunOptions& options) {
+RunningProgram::RunningProgram(const std::string& program,
+                               const std::vector<std::string>& arguments, const RunOptions& options,
+                               void (*prepareChild)())
+    : input_(options.standardInput) {
+  // Everything the child needs is made before the fork.
   std::vector<std::string> env = environmentFor(options);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
@@ -52,88 +56,166 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+  int in[2] = {-1, -1}, out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 ||
+      (!input_.empty() && pipe2(in, O_CLOEXEC) != 0)) {
     throw std::runtime_error("pipe failed");
   }
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
     setpgid(0, 0);
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-    dup2(in[0], 0);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    int input = input_.empty() ? open("/dev/null", O_RDONLY | O_CLOEXEC) : in[0];
+    dup2(input, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
     if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0) _exit(126);
+    if (prepareChild != nullptr) prepareChild();
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
-  close(in[0]);
+  // Set here too, so that a signal to the group reaches the child even
+  // before it has run its own setpgid.
+  setpgid(pid_, pid_);
   close(out[1]);
   close(err[1]);
-
-  RunResult result;
-  size_t written = 0;
-  int inFd = in[1];
-  if (options.standardInput.empty()) {
-    close(inFd);
-    inFd = -1;
-  } else {
-    fcntl(inFd, F_SETFL, O_NONBLOCK);
+  outFd_ = out[0];
+  errFd_ = err[0];
+  if (!input_.empty()) {
+    close(in[0]);
+    inFd_ = in[1];
+    fcntl(inFd_, F_SETFL, O_NONBLOCK);
   }
-  int outFd = out[0], errFd = err[0];
-  double deadline = monotonicSeconds() + options.timeLimitSeconds;
-  char buffer[65536];
-  while (outFd >= 0 || errFd >= 0) {
-    pollfd fds[3];
-    int n = 0;
-    if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
-    if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
-    if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
+}
+
+RunningProgram::~RunningProgram() {
+  if (!ended_) {
+    kill(-pid_, SIGKILL);
+    reap(true);
+  }
+  for (int fd : {inFd_, outFd_, errFd_}) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+bool RunningProgram::waitForOutput(const std::string& text, double seconds) {
+  double deadline = monotonicSeconds() + seconds;
+  while (result_.out.find(text) == std::string::npos) {
+    double left = deadline - monotonicSeconds();
+    if (left <= 0 || !collect(left)) break;
+  }
+  return result_.out.find(text) != std::string::npos;
+}
+
+bool RunningProgram::running() {
+  while (collect(0)) {
+  }
+  if (!ended_) reap(false);
+  return !ended_;
+}
+
+void RunningProgram::signal(int number) { kill(pid_, number); }
+
+RunResult RunningProgram::finish(double seconds) {
+  double deadline = monotonicSeconds() + seconds;
+  while (outFd_ >= 0 || errFd_ >= 0) {
     double left = deadline - monotonicSeconds();
     if (left <= 0) {
-      result.timedOut = true;
-      kill(-pid, SIGKILL);
+      result_.timedOut = true;
+      kill(-pid_, SIGKILL);
       break;
     }
-    int ready = poll(fds, static_cast<nfds_t>(n), static_cast<int>(left * 1000) + 1);
-    if (ready < 0 && errno == EINTR) continue;
-    for (int i = 0; i < n; ++i) {
-      if (fds[i].revents == 0) continue;
-      int fd = fds[i].fd;
-      if (fd == inFd) {
-        ssize_t w = write(inFd, options.standardInput.data() + written,
-                          options.standardInput.size() - written);
-        if (w > 0) written += static_cast<size_t>(w);
-        if (w < 0 || written == options.standardInput.size()) {
-          close(inFd);
-          inFd = -1;
-        }
-        continue;
+    collect(left);
+  }
+  if (inFd_ >= 0) {
+    close(inFd_);
+    inFd_ = -1;
+  }
+  if (!ended_) reap(true);
+  return result_;
+}
+
+// Feeds standard input and reads what one poll finds; false when nothing
+// more can come or nothing came within the time.
+bool RunningProgram::collect(double seconds) {
+  pollfd fds[3];
+  int n = 0;
+  if (outFd_ >= 0) fds[n++] = {outFd_, POLLIN, 0};
+  if (errFd_ >= 0) fds[n++] = {errFd_, POLLIN, 0};
+  if (n == 0) return false;
+  if (inFd_ >= 0) fds[n++] = {inFd_, POLLOUT, 0};
+  int ready = poll(fds, static_cast<nfds_t>(n), static_cast<int>(seconds * 1000));
+  if (ready < 0 && errno == EINTR) return true;
+  if (ready <= 0) return false;
+  char buffer[65536];
+  for (int i = 0; i < n; ++i) {
+    if (fds[i].revents == 0) continue;
+    if (fds[i].fd == inFd_) {
+      ssize_t w = write(inFd_, input_.data() + written_, input_.size() - written_);
+      if (w > 0) written_ += static_cast<size_t>(w);
+      if ((w < 0 && errno != EAGAIN && errno != EINTR) || written_ == input_.size()) {
+        close(inFd_);
+        inFd_ = -1;
       }
-      ssize_t r = read(fd, buffer, sizeof buffer);
-      if (r > 0) {
-        (fd == outFd ? result.out : result.err).append(buffer, static_cast<size_t>(r));
-      } else {
-        close(fd);
-        (fd == outFd ? outFd : errFd) = -1;
-      }
+      continue;
+    }
+    int& fd = fds[i].fd == outFd_ ? outFd_ : errFd_;
+    ssize_t r = read(fd, buffer, sizeof buffer);
+    if (r > 0) {
+      (&fd == &outFd_ ? result_.out : result_.err).append(buffer, static_cast<size_t>(r));
+    } else if (r == 0 || errno != EINTR) {
+      close(fd);
+      fd = -1;
     }
   }
-  if (inFd >= 0) close(inFd);
-  if (outFd >= 0) close(outFd);
-  if (errFd >= 0) close(errFd);
+  return true;
+}
+
+void RunningProgram::reap(bool block) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
+  pid_t got;
+  do {
+    got = waitpid(pid_, &status, block ? 0 : WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got != pid_) return;
+  ended_ = true;
+  if (WIFEXITED(status)) result_.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+}
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const RunOptions& options) {
+  RunningProgram running(program, arguments, options);
+  return running.finish(options.timeLimitSeconds);
+}
+
+std::string describeRun(const RunResult& r) {
+  std::string how = r.timedOut      ? "timed out"
+                    : r.signal != 0 ? "killed by signal " + std::to_string(r.signal)
+                                    : "exit " + std::to_string(r.exitCode);
+  return how + "\nstdout: " + r.out.substr(0, 2000) + "\nstderr: " + r.err.substr(0, 2000);
 }
 
 std::string binFolder() { return KANTERO_BIN_FOLDER; }
 std::string sourceFolder() { return KANTERO_SOURCE_FOLDER; }
 std::string samplesFolder() { return std::string(KANTERO_SOURCE_FOLDER) + "/tests/samples"; }
+std::string kanteroProgram() { return binFolder() + "/kantero"; }
+
+RunOptions kanteroOptions(const std::string& workingFolder, const std::string& printer,
+                          const std::string& tmp) {
+  RunOptions options;
+  options.workingFolder = workingFolder;
+  options.environment["KANTERO_PRINTER"] = printer;
+  options.environment["LC_ALL"] = "C.UTF-8";
+  options.environment["TMP"] = tmp;
+  options.environment["TMPDIR"] = std::nullopt;
+  return options;
+}
+
+void becomeNobody() {
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+}
 
 }  // namespace kantero::testing

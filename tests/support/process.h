@@ -1,11 +1,16 @@
 // Runs a program as a user would and captures what it shows.
 //
-// runProgram starts the program without a shell, in its own process group,
-// with the given arguments, working folder and environment changes, feeds it
-// the given standard input, and collects standard output and standard error
-// as bytes. A program still running after the time limit is killed and the
-// result says so.
+// A program runs without a shell, in its own process group, with the given
+// arguments, working folder and environment changes, fed the given
+// standard input (none: /dev/null), and its standard output and standard
+// error are collected as bytes. runProgram waits for the end; a
+// RunningProgram lets the test act on the program while it runs (wait
+// until it shows a text, send it a signal) before it collects how it ended.
+// A program still running after its time limit is killed and the result
+// says so.
 #pragma once
+
+#include <sys/types.h>
 
 #include <map>
 #include <optional>
@@ -19,7 +24,7 @@ struct RunOptions {
   // NAME -> value sets a variable; NAME -> nullopt removes it.
   std::map<std::string, std::optional<std::string>> environment;
   std::string standardInput;
-  double timeLimitSeconds = 120;
+  double timeLimitSeconds = 120;  // runProgram's limit
 };
 
 struct RunResult {
@@ -30,6 +35,51 @@ struct RunResult {
   std::string err;  // standard error, bytes
 };
 
+class RunningProgram {
+ public:
+  // Starts the program; throws when it cannot. prepareChild, when given,
+  // runs in the child just before the program starts (to set a resource
+  // limit or change the user, for example).
+  RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const RunOptions& options = {}, void (*prepareChild)() = nullptr);
+  // Kills a program that is still running, so that a failing test leaves
+  // nothing behind.
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  pid_t pid() const { return pid_; }
+  const std::string& out() const { return result_.out; }
+  const std::string& err() const { return result_.err; }
+
+  // Collects output until standard output holds text, the program ends or
+  // the limit passes. True when the text was shown.
+  bool waitForOutput(const std::string& text, double seconds = 20);
+
+  // Collects what is there and tells whether the program still runs.
+  bool running();
+
+  void signal(int number);
+
+  // Collects the rest of the output and waits for the end; a program still
+  // running after the limit is killed and the result says so.
+  RunResult finish(double seconds = 30);
+
+ private:
+  bool collect(double seconds);
+  void reap(bool block);
+
+  pid_t pid_ = -1;
+  int inFd_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+  std::string input_;
+  size_t written_ = 0;
+  bool ended_ = false;
+  RunResult result_;
+};
+
+// Runs the program to its end, within options.timeLimitSeconds.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunOptions& options = {});
 
@@ -37,12 +87,29 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 // process's, with the options' changes, as NAME=value strings.
 std::vector<std::string> environmentFor(const RunOptions& options);
 
+// For the prepareChild of a run: a child of root drops to the user and
+// group nobody, so that file permissions hold for it; it ends with status
+// 125 when it cannot.
+void becomeNobody();
+
 // Seconds on the monotonic clock, for waits with a limit.
 double monotonicSeconds();
+
+// How a run ended and what it showed (the first 2000 bytes of each), for
+// assertion messages.
+std::string describeRun(const RunResult& r);
 
 // The build's bin/ folder, the source tree and the sample pictures.
 std::string binFolder();
 std::string sourceFolder();
 std::string samplesFolder();
+// The built kantero.
+std::string kanteroProgram();
+
+// The options of a kantero run in workingFolder that prints to printer
+// (KANTERO_PRINTER), shows its texts in UTF-8 and makes its temporary
+// folders in tmp (TMP, with TMPDIR removed).
+RunOptions kanteroOptions(const std::string& workingFolder, const std::string& printer,
+                          const std::string& tmp);
 
 }  // namespace kantero::testing

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace kantero::testing {
+#include "support/bytes.h"
 
-using Bytes = std::vector<uint8_t>;
+namespace kantero::testing {
 
 using Matrix = std::array<int, 64>;
 inline constexpr Matrix kKnuth = {34, 48, 40, 32, 29, 15, 23, 31, 42, 58, 56, 53, 21, 5,  7,  10,
