@@ -54,30 +54,21 @@ std::unique_ptr<KnpPicture> KnpPicture::open(const std::string& path, ColourSpac
 }
 
 KnpPicture::KnpPicture(int fd, int width, int height)
-    : width_(width),
-      height_(height),
-      rows_(fd, width, MessageId::kTempEnded, MessageId::kTempReadError) {}
+    : FilePicture(fd, width, height, width, MessageId::kTempEnded, MessageId::kTempReadError) {}
 
 void KnpPicture::useLevels(const uint8_t (&levelOfGrey)[256]) {
   for (int v = 0; v < 256; ++v) levelOfByte_[v] = levelOfGrey[palette_ ? greyOfIndex_[v] : v];
 }
 
-void KnpPicture::advanceTo(int row) {
-  while (currentRow_ < row) {
-    rows_.nextRow();
-    ++currentRow_;
-  }
-}
-
 void KnpPicture::sampleRow(const int16_t* columns, int count, uint8_t* levels) {
-  const uint8_t* row = rows_.row();
+  const uint8_t* pixels = row();
   // A print exactly as wide as the picture samples column x at column x:
   // the row maps straight through the table.
-  if (count == width_) {
-    mapBytes(levelOfByte_, row, levels, count);
+  if (count == width()) {
+    mapBytes(levelOfByte_, pixels, levels, count);
     return;
   }
-  for (int x = 0; x < count; ++x) levels[x] = levelOfByte_[row[columns[x]]];
+  for (int x = 0; x < count; ++x) levels[x] = levelOfByte_[pixels[columns[x]]];
 }
 
 }  // namespace kantero

@@ -6,12 +6,11 @@
 #include <string>
 
 #include "common/grey_formula.h"
-#include "picture/picture_rows.h"
-#include "picture/row_file.h"
+#include "picture/file_picture.h"
 
 namespace kantero {
 
-class KnpPicture final : public PictureRows {
+class KnpPicture final : public FilePicture {
  public:
   // Opens the KNP picture at path and reads its header and, for a palette
   // picture, its palette, whose colours become grey by colourSpace. Checks,
@@ -24,26 +23,18 @@ class KnpPicture final : public PictureRows {
   // kExitUnusableFile. Each check throws Failure.
   static std::unique_ptr<KnpPicture> open(const std::string& path, ColourSpace colourSpace);
 
-  int width() const override { return width_; }
-  int height() const override { return height_; }
   void useLevels(const uint8_t (&levelOfGrey)[256]) override;
-  void advanceTo(int row) override;
   void sampleRow(const int16_t* columns, int count, uint8_t* levels) override;
-  void finish() override { rows_.close(); }
 
  private:
   KnpPicture(int fd, int width, int height);
 
-  int width_;
-  int height_;
-  int currentRow_ = -1;
   bool palette_ = false;
   uint8_t greyOfIndex_[256] = {};
   // The level of each possible pixel byte: through the palette's grey for
   // a palette picture, the byte itself as the grey value otherwise. Built
   // once per picture, so that each dot costs a single lookup.
   uint8_t levelOfByte_[256] = {};
-  RowFile rows_;
 };
 
 }  // namespace kantero

@@ -28,27 +28,18 @@ std::unique_ptr<RawRgbPicture> RawRgbPicture::open(const std::string& path, int 
 }
 
 RawRgbPicture::RawRgbPicture(int fd, int width, int height, ColourSpace colourSpace)
-    : width_(width),
-      height_(height),
-      colourSpace_(colourSpace),
-      rows_(fd, 3 * width, MessageId::kRawEnded, MessageId::kRawReadError) {}
+    : FilePicture(fd, width, height, 3 * width, MessageId::kRawEnded, MessageId::kRawReadError),
+      colourSpace_(colourSpace) {}
 
 void RawRgbPicture::useLevels(const uint8_t (&levelOfGrey)[256]) {
   std::memcpy(levelOfGrey_, levelOfGrey, sizeof levelOfGrey_);
 }
 
-void RawRgbPicture::advanceTo(int row) {
-  while (currentRow_ < row) {
-    rows_.nextRow();
-    ++currentRow_;
-  }
-}
-
 void RawRgbPicture::sampleRow(const int16_t* columns, int count, uint8_t* levels) {
   if (colourSpace_ == kHsv) {
-    sampleRgb<greyHsv>(rows_.row(), columns, count, levelOfGrey_, levels);
+    sampleRgb<greyHsv>(row(), columns, count, levelOfGrey_, levels);
   } else {
-    sampleRgb<greyNtsc>(rows_.row(), columns, count, levelOfGrey_, levels);
+    sampleRgb<greyNtsc>(row(), columns, count, levelOfGrey_, levels);
   }
 }
 

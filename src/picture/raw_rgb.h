@@ -7,12 +7,11 @@
 #include <string>
 
 #include "common/grey_formula.h"
-#include "picture/picture_rows.h"
-#include "picture/row_file.h"
+#include "picture/file_picture.h"
 
 namespace kantero {
 
-class RawRgbPicture final : public PictureRows {
+class RawRgbPicture final : public FilePicture {
  public:
   // Opens the picture at path, of width x height pixels (each 1..32767),
   // whose colours become grey by colourSpace. Throws Failure with
@@ -23,22 +22,14 @@ class RawRgbPicture final : public PictureRows {
   static std::unique_ptr<RawRgbPicture> open(const std::string& path, int width, int height,
                                              ColourSpace colourSpace);
 
-  int width() const override { return width_; }
-  int height() const override { return height_; }
   void useLevels(const uint8_t (&levelOfGrey)[256]) override;
-  void advanceTo(int row) override;
   void sampleRow(const int16_t* columns, int count, uint8_t* levels) override;
-  void finish() override { rows_.close(); }
 
  private:
   RawRgbPicture(int fd, int width, int height, ColourSpace colourSpace);
 
-  int width_;
-  int height_;
   ColourSpace colourSpace_;
-  int currentRow_ = -1;
   uint8_t levelOfGrey_[256] = {};
-  RowFile rows_;
 };
 
 }  // namespace kantero

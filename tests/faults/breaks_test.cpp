@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "faults/faults.h"
 
@@ -74,8 +76,12 @@ const Break kBreaks[] = {
 };
 
 // The converter says who it is, then sleeps far longer than the test waits.
+// SIGKILL leaves kantero no time to clean up, but even then the converter
+// does not go on without it.
 TEST(Break, WhileTheConverterRunsEndsBothAndLeavesNoTemporaryFolder) {
-  for (const Break& b : kBreaks) {
+  std::vector<Break> breaks(std::begin(kBreaks), std::end(kBreaks));
+  breaks.push_back({"SIGKILL to kantero", SIGKILL, false});
+  for (const Break& b : breaks) {
     SCOPED_TRACE(b.what);
     ConverterFolder job(
         "echo $$ > \"$FAULT_PID_FILE.part\" && mv \"$FAULT_PID_FILE.part\" \"$FAULT_PID_FILE\"\n"
@@ -92,10 +98,17 @@ TEST(Break, WhileTheConverterRunsEndsBothAndLeavesNoTemporaryFolder) {
     RunResult r = program.finish(10);
     EXPECT_FALSE(r.timedOut) << "kantero waited for the converter";
     EXPECT_EQ(r.signal, b.signal) << describeRun(r);
-    // kantero waited for the converter it ended, so not even a zombie is left.
+    if (b.signal == SIGKILL) {
+      // The kernel ends the converter with kantero; it is reaped by others.
+      const double deadline = monotonicSeconds() + 10;
+      while (processExists(converter) && monotonicSeconds() < deadline) pauseMilliseconds(20);
+    } else {
+      // kantero waited for the converter it ended, so not even a zombie is
+      // left, and its private folder is gone.
+      EXPECT_TRUE(entries(job.folder.file("tmp")).empty()) << "the private folder stays behind";
+    }
     EXPECT_FALSE(processExists(converter)) << "the converter outlived kantero";
     if (processExists(converter)) kill(converter, SIGKILL);
-    EXPECT_TRUE(entries(job.folder.file("tmp")).empty()) << "the private folder stays behind";
     EXPECT_FALSE(job.folder.exists("printer.prn")) << "a broken run left a printer file";
     EXPECT_TRUE(endsWith(r.out, kPrompt + kPromptBlank)) << "a message after the break: " << r.out;
   }
@@ -125,28 +138,6 @@ TEST(Break, RemovesWhatTheConverterLeftBesideItsOutputAlsoWhenItComesTwice) {
       EXPECT_TRUE(entries(job.folder.file("tmp")).empty()) << "the private folder stays behind";
     }
   }
-}
-
-// kantero killed by SIGKILL cannot clean up, but its converter does not go
-// on without it: it is ended too.
-TEST(Break, ConverterEndsWhenKanteroIsKilled) {
-  ConverterFolder job(
-      "echo $$ > \"$FAULT_PID_FILE.part\" && mv \"$FAULT_PID_FILE.part\" \"$FAULT_PID_FILE\"\n"
-      "exec sleep 60\n");
-  RunOptions options = job.options(job.folder.file("printer.prn"));
-  options.environment["FAULT_PID_FILE"] = job.folder.file("converter.pid");
-  RunningProgram program(job.kantero(), {"-x40", "PIC.JPG"}, options);
-  std::string pidText = waitForFile(job.folder, "converter.pid");
-  ASSERT_FALSE(pidText.empty()) << program.out();
-  const pid_t converter = static_cast<pid_t>(std::stol(pidText));
-  kill(program.pid(), SIGKILL);
-  RunResult r = program.finish(10);
-  EXPECT_FALSE(r.timedOut) << "the converter kept kantero's output open";
-  EXPECT_EQ(r.signal, SIGKILL);
-  const double deadline = monotonicSeconds() + 10;
-  while (processExists(converter) && monotonicSeconds() < deadline) pauseMilliseconds(20);
-  EXPECT_FALSE(processExists(converter)) << "the converter outlived kantero";
-  if (processExists(converter)) kill(converter, SIGKILL);
 }
 
 // Reads what the FIFO holds now, without waiting.

@@ -307,25 +307,13 @@ TEST(Destinations, UnusablePrintersSayWhy) {
 // connects to the port 99999 would wrap to.
 TEST(Destinations, PortBeyondTheRangeNeverWraps) {
   const int wrappedPort = 99999 - 65536;
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  ASSERT_GE(listener, 0);
-  int yes = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(wrappedPort);
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, 4) != 0) {
-    close(listener);
-    GTEST_SKIP() << "port " << wrappedPort << " is in use";
-  }
+  LoopbackSocket listener(wrappedPort, true);
+  if (!listener.ok()) GTEST_SKIP() << "port " << wrappedPort << " is in use";
   TempFolder folder;
   RunResult r = runProgram(kanteroProgram(), gridJob().arguments,
                            printerOptions("socket://127.0.0.1:99999", folder, 20));
   EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
-  EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "kantero connected to port " << wrappedPort;
-  close(listener);
+  EXPECT_FALSE(listener.connectionWaits()) << "kantero connected to port " << wrappedPort;
 }
 
 // A device that is not there is a printer not switched on: the prompt stays

@@ -70,15 +70,9 @@ TEST(SocketDestination, PrinterOnIpv6LoopbackGetsTheSameBytes) {
 // A port that is bound but not listening refuses every connection: the
 // program waits with the prompt up, and a break ends it at once.
 TEST(SocketDestination, RefusedConnectionWaitsWithThePromptUntilBreak) {
-  int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(holder, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  std::string uri = "socket://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  LoopbackSocket holder(0, false);
+  ASSERT_TRUE(holder.ok());
+  std::string uri = "socket://127.0.0.1:" + std::to_string(holder.port());
 
   TempFolder folder;
   RunningProgram program(kanteroProgram(), printJobs()[0].arguments, printerOptions(uri, folder));
@@ -88,7 +82,6 @@ TEST(SocketDestination, RefusedConnectionWaitsWithThePromptUntilBreak) {
   EXPECT_TRUE(endsWith(program.out(), kPrompt)) << program.out();
   program.signal(SIGINT);
   RunResult r = program.finish(20);
-  close(holder);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
   EXPECT_TRUE(endsWith(r.out, kPrompt)) << r.out;
@@ -132,23 +125,15 @@ TEST(SocketDestination, PrinterHangingUpMidPageIsABlockNotTaken) {
 // wait the bytes still unsent do not drain, so the page is not printed
 // (exit code 9 and the reason), never reported as finished.
 TEST(SocketDestination, PrinterThatNeverReadsIsNotPrinted) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string printer = "socket://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  LoopbackSocket listener(0, true);
+  ASSERT_TRUE(listener.ok());
+  const std::string printer = "socket://127.0.0.1:" + std::to_string(listener.port());
   TempFolder folder;
   preparePictureFolder(folder);
   // The connection waits in the listener's queue, accepted by the kernel
   // and never read.
   RunResult r = runProgram(kanteroProgram(), {"-x2400", "-d4", "PICTURE.KNP"},
                            printerOptions(printer, folder, 120));
-  close(listener);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, 9) << r.out << r.err;
   EXPECT_TRUE(endsWith(r.out, kFinished + kNotAll)) << r.out;

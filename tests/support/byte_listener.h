@@ -26,6 +26,49 @@
 
 namespace kantero::testing {
 
+// A TCP socket on 127.0.0.1 that the test holds but serves no connection
+// on: bound only (every connection is refused), or listening, so that the
+// kernel accepts connections into a queue that nobody reads. Closed when it
+// goes.
+class LoopbackSocket {
+ public:
+  // port 0 takes any free port. ok() tells whether the port could be had.
+  LoopbackSocket(int port, bool listening) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int yes = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t length = sizeof address;
+    ok_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+          (!listening || listen(fd_, 8) == 0) &&
+          getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    port_ = ntohs(address.sin_port);
+  }
+  ~LoopbackSocket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  LoopbackSocket(const LoopbackSocket&) = delete;
+  LoopbackSocket& operator=(const LoopbackSocket&) = delete;
+
+  bool ok() const { return ok_; }
+  int port() const { return port_; }
+  // True when a connection waits in the queue of a listening socket.
+  bool connectionWaits() const {
+    int connection = accept(fd_, nullptr, nullptr);
+    if (connection < 0) return false;
+    close(connection);
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  bool ok_ = false;
+};
+
 class ByteListener {
  public:
   // family AF_INET (127.0.0.1) or AF_INET6 (::1). hangUpAfter > 0: close
