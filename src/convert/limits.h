@@ -4,7 +4,11 @@
 // stream's scan count, a tile's size. Every reader checks what its file
 // claims against these bounds before it allocates or decodes, so that no
 // file of a few megabytes costs more than a few seconds and a few hundred
-// megabytes, and the fuzz targets apply the same bounds.
+// megabytes, and the fuzz targets, which run the readers themselves, apply
+// the same bounds. What the bounds promise, on this machine class: at most
+// about 3 s of processor time and 700 MB of memory for any picture file
+// (the decoder's budget, the picture held for turning it upright, and the
+// program itself).
 #pragma once
 
 #include <cstdint>
@@ -14,5 +18,28 @@ namespace kantero::convert {
 // The largest picture any reader decodes: a header that claims more pixels
 // is refused before any pixel is decoded.
 constexpr int64_t kMaxPixels = 400'000'000;
+
+// The longest side of a picture any reader decodes. Every row and every
+// column costs something of its own beyond its pixels (a call per row, a
+// row buffer as wide as the picture), so a picture of one pixel by 400
+// million would cost far more than one of 20000 by 20000. A side this long
+// is already 32 times what a KNP picture holds (24576 x 32767) and more than
+// 270 times what a print shows (at most 3800 rows), so nothing a user could
+// print is refused.
+constexpr int64_t kMaxPictureSide = int64_t{1} << 20;
+
+// The most memory a reader and the format library under it may hold for one
+// picture at a time: libjpeg's memory pools (which hold every coefficient
+// of a progressive or multi-scan JPEG), one strip, tile or band of rows of a
+// TIFF picture. A picture that needs more is refused before the memory is
+// taken. A 12-megapixel progressive photograph needs about 40 MB.
+constexpr int64_t kMaxDecoderBytes = int64_t{256} << 20;
+
+// The most scans a JPEG file may hold. Each scan of a progressive picture
+// goes over every block of the components it codes, even when it holds
+// almost no data, so the cost is the number of scans times the picture's
+// blocks (and kMaxDecoderBytes bounds the blocks). Encoders write 2 to about
+// 12 scans.
+constexpr int kMaxJpegScans = 64;
 
 }  // namespace kantero::convert
