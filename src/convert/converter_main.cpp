@@ -48,7 +48,8 @@ void checkRegularFile(const char* input) {
 }
 
 // What the refused input is, when its first bytes are the signature of a
-// picture format that another converter reads: "; this is a PNG picture".
+// picture format that another converter reads: "; this is a PNG picture"
+// ("an AVIF picture").
 // Empty when it is not, or cannot be read.
 std::string otherFormatNote(const char* input, const char* programName) {
   struct stat status {};
@@ -66,7 +67,8 @@ std::string otherFormatNote(const char* input, const char* programName) {
   ::close(fd);
   const char* format = formatOfSignature(bytes, have);
   if (format == nullptr || programReadsFormat(programName, format)) return "";
-  return std::string("; this is a ") + format + " picture";
+  const bool vowel = std::strchr("AEIOU", format[0]) != nullptr;
+  return std::string(vowel ? "; this is an " : "; this is a ") + format + " picture";
 }
 
 void convert(const char* input, const char* output, Reader reader) {

@@ -32,7 +32,7 @@ constexpr int64_t kMaxPictureSide = int64_t{1} << 20;
 // picture at a time: libjpeg's memory pools (which hold every coefficient
 // of a progressive or multi-scan JPEG), one strip, tile or band of rows of a
 // TIFF picture. A picture that needs more is refused before the memory is
-// taken. A 12-megapixel progressive photograph needs about 40 MB.
+// taken. A 12-megapixel progressive photograph needs 40 to 50 MB.
 constexpr int64_t kMaxDecoderBytes = int64_t{256} << 20;
 
 // The most scans a JPEG file may hold. Each scan of a progressive picture

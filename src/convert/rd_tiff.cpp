@@ -32,6 +32,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -337,10 +338,18 @@ class PixelConverter {
   bool associated_;
 };
 
-// Refuses a buffer of rows x rowBytes bytes that would be larger than the
-// decoder may hold (limits.h), before it is taken.
-void checkBuffer(uint64_t rows, uint64_t rowBytes, const char* what) {
-  if (rowBytes != 0 && rows > uint64_t(kMaxDecoderBytes) / rowBytes) {
+// rows x rowBytes, or more than any bound when that does not fit 64 bits.
+uint64_t bytesOf(uint64_t rows, uint64_t rowBytes) {
+  if (rowBytes != 0 && rows > UINT64_MAX / rowBytes) return UINT64_MAX;
+  return rows * rowBytes;
+}
+
+// Refuses what the decoder would hold at once, the buffers given together,
+// when it is more than it may hold (limits.h), before any of it is taken.
+void checkDecoderBytes(std::initializer_list<uint64_t> buffers, const char* what) {
+  uint64_t total = 0;
+  for (uint64_t bytes : buffers) total = bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
+  if (total > uint64_t(kMaxDecoderBytes)) {
     throw ConvertError(std::string(what) + " would take more than " +
                        std::to_string(kMaxDecoderBytes >> 20) + " MB to decode");
   }
@@ -379,8 +388,9 @@ void readRows(TiffFile& file, const Directory& d, Layout layout, RasterInfo& inf
   // A band of as many picture rows as a tile holds, or the picture has. One
   // tile at a time is decoded, and of it only the rows the picture covers.
   const uint32_t bandRows = std::min(tileLength, d.height);
-  checkBuffer(bandRows, tileRowSize, "one TIFF tile");
-  checkBuffer(bandRows, uint64_t{d.width} * outPixel, "one row of TIFF tiles");
+  checkDecoderBytes(
+      {bytesOf(bandRows, tileRowSize), bytesOf(bandRows, uint64_t{d.width} * outPixel)},
+      "one row of TIFF tiles");
   std::vector<uint8_t> tile(size_t(tileRowSize) * bandRows);
   std::vector<uint8_t> band(size_t{d.width} * outPixel * bandRows);
   const size_t bandRowBytes = size_t{d.width} * outPixel;
@@ -431,11 +441,14 @@ void readRgba(TiffFile& file, const Directory& d, RasterInfo& info, RasterSink& 
   // Ask for the stored orientation: the interface itself would only mirror.
   rgba.image.req_orientation = rgba.image.orientation;
 
+  // The interface decodes one whole strip or tile at a time (all planes of
+  // it when they lie apart).
+  const bool tiled = TIFFIsTiled(tif);
+  const uint64_t chunk = bytesOf(tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif),
+                                 d.planar == PLANARCONFIG_SEPARATE ? d.samplesPerPixel : 1);
   uint32_t band = 0;
-  if (TIFFIsTiled(tif)) {
-    // The interface decodes whole tiles.
+  if (tiled) {
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
-    checkBuffer(1, TIFFTileSize64(tif), "one TIFF tile");
   } else {
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
   }
@@ -446,8 +459,8 @@ void readRgba(TiffFile& file, const Directory& d, RasterInfo& info, RasterSink& 
   if (band < kMinBandRows) band *= (kMinBandRows + band - 1) / band;
   band = std::min(band, d.height);
 
-  checkBuffer(band, uint64_t{d.width} * sizeof(uint32_t),
-              TIFFIsTiled(tif) ? "one row of TIFF tiles" : "one band of TIFF strips");
+  checkDecoderBytes({chunk, bytesOf(band, uint64_t{d.width} * sizeof(uint32_t))},
+                    tiled ? "one row of TIFF tiles" : "one band of TIFF strips");
 
   const bool grey = d.hasPhotometric && (d.photometric == PHOTOMETRIC_MINISBLACK ||
                                          d.photometric == PHOTOMETRIC_MINISWHITE);
