@@ -215,7 +215,8 @@ size_t ahead(j_decompress_ptr cinfo, size_t wanted) {
   FileSource& source = fileSource(cinfo);
   jpeg_source_mgr& pub = source.pub;
   if (pub.bytes_in_buffer >= wanted || source.ended) return pub.bytes_in_buffer;
-  std::memmove(source.buffer, pub.next_input_byte, pub.bytes_in_buffer);
+  if (pub.bytes_in_buffer > 0)
+    std::memmove(source.buffer, pub.next_input_byte, pub.bytes_in_buffer);
   size_t have = pub.bytes_in_buffer;
   while (have < wanted) {
     const size_t got = readMore(cinfo, source.buffer + have, sizeof source.buffer - have);
@@ -238,14 +239,18 @@ struct ScanWatch {
 
 // True when the entropy-coded data of the scan that starts here is empty:
 // a marker follows the scan header at once (0xFF fill bytes may stand
-// before it; 0xFF 0x00 is a data byte).
+// before it; 0xFF 0x00 is a data byte). A restart marker there only ends
+// the first restart interval, which may be one flat MCU that codes to
+// nothing.
 bool scanIsEmpty(j_decompress_ptr cinfo) {
   constexpr size_t kLook = 64;
   const size_t have = ahead(cinfo, kLook);
   const JOCTET* bytes = cinfo->src->next_input_byte;
   size_t i = 0;
   while (i < have && bytes[i] == 0xFF) ++i;
-  return i > 0 && i < have && bytes[i] != 0x00;
+  if (i == 0 || i == have) return false;
+  const bool restart = bytes[i] >= JPEG_RST0 && bytes[i] <= JPEG_RST0 + 7;
+  return bytes[i] != 0x00 && !restart;
 }
 
 // libjpeg calls this before each piece of input it consumes, and so once

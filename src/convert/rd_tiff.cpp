@@ -360,12 +360,12 @@ void readRows(TiffFile& file, const Directory& d, Layout layout, RasterInfo& inf
               RasterSink& sink) {
   TIFF* tif = file.get();
   const PixelConverter converter(d, layout);
-  std::vector<uint8_t> row(size_t{d.width} * bytesPerPixel(info.format));
 
   if (!TIFFIsTiled(tif)) {
     const uint64_t scanline = TIFFScanlineSize64(tif);
     file.check(scanline > 0, "TIFF rows have no size");
     std::vector<uint8_t> samples(scanline);
+    std::vector<uint8_t> row(size_t{d.width} * bytesPerPixel(info.format));
     sink.begin(info);
     file.startDecoding();
     for (uint32_t y = 0; y < d.height; ++y) {
@@ -508,8 +508,6 @@ void readRgba(TiffFile& file, const Directory& d, RasterInfo& info, RasterSink& 
   sink.end();
 }
 
-}  // namespace
-
 // libtiff drops a colour map of the wrong length and turns a palette
 // picture without one into a grey picture, whose indices would then print
 // as grey values. Such a file has lost its colours: it is refused.
@@ -524,6 +522,8 @@ void checkColourMap(const TiffFile& file, const Directory& d) {
                      " values; a palette of " + std::to_string(d.bitsPerSample) +
                      "-bit indices needs " + std::to_string(wanted));
 }
+
+}  // namespace
 
 void readTiff(const char* path, RasterSink& sink) {
   TiffFile file(path);

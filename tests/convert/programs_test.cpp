@@ -377,27 +377,28 @@ TEST(FakeConverter, ReducesAPictureTooWideForTheFormatAndSaysSo) {
   EXPECT_EQ(static_cast<uint8_t>(knp.pixels[0]), 10);
 }
 
-TEST(FakeConverter, ReducesAPictureTooTallOnceUpright) {
-  TempFolder folder;
-  // Stored 40000 x 2, shown 2 x 40000 after a quarter turn: reduced by 2.
-  Conversion c = convertFake(folder, fakeHeader("40000 2 grey 6 pattern"));
-  ASSERT_EQ(c.run.exitCode, 0) << describe(c.run);
-  KnpFile knp = parseKnp(c.output);
-  ASSERT_TRUE(knp.ok) << knp.problem;
-  EXPECT_EQ(knp.width, 1);
-  EXPECT_EQ(knp.height, 20000);
-}
-
-// The longest side any reader takes (2^20 pixels) converts, reduced to
-// what a KNP picture holds.
-TEST(FakeConverter, ConvertsAPictureOfTheLongestSide) {
-  TempFolder folder;
-  Conversion c = convertFake(folder, fakeHeader("1 1048576 grey 1 pattern"));
-  ASSERT_EQ(c.run.exitCode, 0) << describe(c.run);
-  KnpFile knp = parseKnp(c.output);
-  ASSERT_TRUE(knp.ok) << knp.problem;
-  EXPECT_EQ(knp.width, 1);
-  EXPECT_EQ(knp.height, 31776);  // reduced by 33, the smallest factor that fits 32767 rows
+TEST(FakeConverter, ReducesAPictureTooTallOnceUprightOrOfTheLongestSide) {
+  struct Case {
+    const char* header;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      // Stored 40000 x 2, shown 2 x 40000 after a quarter turn: reduced by 2.
+      {"40000 2 grey 6 pattern", 1, 20000},
+      // The longest side any reader takes (2^20 pixels): reduced by 33, the
+      // smallest factor that fits 32767 rows.
+      {"1 1048576 grey 1 pattern", 1, 31776},
+  };
+  for (const Case& k : cases) {
+    TempFolder folder;
+    Conversion c = convertFake(folder, fakeHeader(k.header));
+    ASSERT_EQ(c.run.exitCode, 0) << k.header << ": " << describe(c.run);
+    KnpFile knp = parseKnp(c.output);
+    ASSERT_TRUE(knp.ok) << k.header << ": " << knp.problem;
+    EXPECT_EQ(knp.width, k.width) << k.header;
+    EXPECT_EQ(knp.height, k.height) << k.header;
+  }
 }
 
 TEST(FakeConverter, RefusesInOneLineAndLeavesNothingWhenTheReaderFails) {

@@ -565,19 +565,38 @@ TEST(JpegReaderTest, ArithmeticDataEndsAtTheEndOfThePicture) {
 }
 
 // Sound files whose scans hold little or nothing: libjpeg codes a flat
-// picture of one block to scans without data, and they convert.
-TEST(JpegReaderTest, ConvertsAOneBlockPictureWhoseScansAreEmpty) {
-  for (bool progressive : {false, true}) {
-    SCOPED_TRACE(progressive ? "progressive" : "sequential");
+// block to no data at all, so a flat picture of one block has empty scans,
+// and one with a restart marker after every block empty restart intervals.
+// They convert.
+TEST(JpegReaderTest, ConvertsFlatPicturesWhoseScansOrIntervalsAreEmpty) {
+  struct Case {
+    const char* name;
+    int height;
+    bool progressive;
+    int restartRows;
+  };
+  const Case cases[] = {
+      {"one block", 8, false, 0},
+      {"one block, progressive", 8, true, 0},
+      {"a column of blocks, a restart after each", 64, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     JpegRecipe recipe;
     recipe.width = 8;
-    recipe.height = 8;
+    recipe.height = c.height;
     recipe.input = JCS_GRAYSCALE;
     recipe.arithmetic = true;
-    recipe.progressive = progressive;
+    recipe.progressive = c.progressive;
+    recipe.restartRows = c.restartRows;
     recipe.flatFromRow = 0;
     const std::string bytes = encodeJpeg(recipe);
-    ASSERT_EQ(scanData(bytes, 1).first, scanData(bytes, 1).second) << "the first scan holds data";
+    // The first scan has no data, or its first interval none: a restart
+    // marker stands right at its start.
+    const auto [start, end] = scanData(bytes, 1);
+    ASSERT_TRUE(start == end ||
+                (uint8_t(bytes[start]) == 0xFF && (uint8_t(bytes[start + 1]) & 0xF8) == 0xD0))
+        << "the first scan begins with data";
     const ReadResult got = readBytes(bytes);
     EXPECT_EQ(flatten(got.raster), decodeWithLibjpeg(bytes));
   }
