@@ -666,7 +666,7 @@ TEST(TiffReaderTest, RefusesFilesThatAreNoPictureOrTooLarge) {
 }
 
 // A tile far larger than the picture: only the rows the picture covers are
-// decoded (the whole 65536 x 6112 tile would take 400 MB and more), so the
+// decoded (the whole 65536 x 6096 tile would take 400 MB and more), so the
 // picture converts. The RGBA interface decodes whole tiles, so there a tile
 // larger than the decoder may hold is refused before its memory is taken.
 TEST(TiffReaderTest, DecodesOfAGiantTileOnlyTheRowsThePictureCovers) {
@@ -686,7 +686,7 @@ TEST(TiffReaderTest, DecodesOfAGiantTileOnlyTheRowsThePictureCovers) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
                  std::to_string(c.bits) + " bits");
     folder.write("giant.tif",
-                 testing::giantTileTiff(folder, c.width, c.height, c.bits, 65536, 6112));
+                 testing::giantTileTiff(folder, c.width, c.height, c.bits, 65536, 6096));
     if (c.refusal != nullptr) {
       const std::string reason = refusal(folder.file("giant.tif"));
       EXPECT_NE(reason.find(c.refusal), std::string::npos) << reason;
