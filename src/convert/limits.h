@@ -6,9 +6,9 @@
 // file of a few megabytes costs more than a few seconds and a few hundred
 // megabytes, and the fuzz targets, which run the readers themselves, apply
 // the same bounds. What the bounds promise, on this machine class: at most
-// about 3 s of processor time and 700 MB of memory for any picture file
-// (the decoder's budget, the picture held for turning it upright, and the
-// program itself).
+// about 3 s of processor time and 700 MB of memory for any picture file of
+// up to about 5 MB (the decoder's budget, the picture held for turning it
+// upright, and the program itself).
 #pragma once
 
 #include <cstdint>
@@ -29,11 +29,28 @@ constexpr int64_t kMaxPixels = 400'000'000;
 constexpr int64_t kMaxPictureSide = int64_t{1} << 20;
 
 // The most memory a reader and the format library under it may hold for one
-// picture at a time: libjpeg's memory pools (which hold every coefficient
-// of a progressive or multi-scan JPEG), one strip, tile or band of rows of a
-// TIFF picture. A picture that needs more is refused before the memory is
-// taken. A 12-megapixel progressive photograph needs 40 to 50 MB.
+// picture at a time, in a file of up to about 5 MB: libjpeg's memory pools
+// (which hold every coefficient of a progressive or multi-scan JPEG), one
+// strip, tile or band of rows of a TIFF picture. A picture that needs more
+// is refused before the memory is taken. A 12-megapixel progressive
+// photograph needs 40 to 50 MB.
 constexpr int64_t kMaxDecoderBytes = int64_t{256} << 20;
+
+// A larger file holds more picture, which may need more: the budget grows
+// with the file, by this many bytes for each of its bytes (a progressive
+// photograph's coefficients take some 30 to 45 times its file, a Deflate
+// strip of 16-bit colour hardly more than the file), so that large real
+// pictures convert. Only a small file claiming a huge picture is held to
+// kMaxDecoderBytes.
+constexpr int64_t kDecoderBytesPerFileByte = 48;
+
+// The decoder budget for a file of fileBytes bytes: kMaxDecoderBytes, or
+// kDecoderBytesPerFileByte times the file when that is more.
+constexpr int64_t decoderBudget(int64_t fileBytes) {
+  if (fileBytes <= kMaxDecoderBytes / kDecoderBytesPerFileByte) return kMaxDecoderBytes;
+  if (fileBytes > INT64_MAX / kDecoderBytesPerFileByte) return INT64_MAX;
+  return fileBytes * kDecoderBytesPerFileByte;
+}
 
 // The most scans a JPEG file may hold. Each scan of a progressive picture
 // goes over every block of the components it codes, even when it holds

@@ -8,9 +8,9 @@
 // damaged data decide whether picture data was lost (then the file is
 // refused) or not (then they are passed on through warn()).
 //
-// What a file may cost is bounded (limits.h): libjpeg gets a memory budget,
-// so that a progressive or multi-scan picture whose coefficients would not
-// fit is refused before they are allocated, and a watch on the scans
+// What a file may cost is bounded (limits.h): libjpeg gets a memory budget
+// (which grows with the file), so that a progressive or multi-scan picture
+// whose coefficients would not fit is refused before they are allocated, and a watch on the scans
 // (libjpeg's progress monitor, called before every piece of input it
 // consumes) refuses a file of too many scans.
 //
@@ -24,6 +24,7 @@
 // component is complete (which also catches Huffman-coded files cut between
 // two scans).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,8 @@ struct ErrorManager {
   bool endedEarly;
   // jpeg_read_header has returned, so the scan structure is known.
   bool headerRead;
+  // The memory libjpeg may take for this file (limits.h).
+  int64_t budget;
 };
 
 ErrorManager& errorManager(j_common_ptr cinfo) {
@@ -98,7 +101,7 @@ void showWarning(ErrorManager& manager, const char* text) {
     refuse(cinfo,
            "decoding this JPEG would take more than %lld MB (its scans keep every coefficient of "
            "the picture)",
-           static_cast<long long>(kMaxDecoderBytes >> 20));
+           static_cast<long long>(errorManager(cinfo).budget >> 20));
   }
   ErrorManager& manager = errorManager(cinfo);
   (*cinfo->err->format_message)(cinfo, manager.message);
@@ -354,7 +357,7 @@ bool decode(Decoder& decoder, RasterSink& sink) {
   }
 
   jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = static_cast<long>(kMaxDecoderBytes);
+  cinfo.mem->max_memory_to_use = static_cast<long>(errors.budget);
   jpeg_source_mgr& source = decoder.source.pub;
   source.init_source = initSource;
   source.fill_input_buffer = fillInputBuffer;
@@ -460,6 +463,9 @@ void readJpeg(const char* path, RasterSink& sink) {
   if (decoder.source.fd < 0) {
     throw ConvertError(std::string("cannot open the file: ") + std::strerror(errno));
   }
+  struct stat status {};
+  const int64_t fileBytes = ::fstat(decoder.source.fd, &status) == 0 ? status.st_size : 0;
+  decoder.errors.budget = decoderBudget(fileBytes);
   if (!decode(decoder, sink)) throw ConvertError(decoder.errors.message);
 }
 

@@ -19,11 +19,13 @@
 // refuses the file, except for the few that are known to lose nothing.
 //
 // What a file may cost is bounded (limits.h): libtiff may take no single
-// buffer larger than kMaxDecoderBytes, and the reader checks its own
-// buffers against the same bound before it takes them. They are sized by
+// buffer larger than the file's decoder budget, and the reader checks what
+// it and the RGBA interface hold together against the same budget before
+// any of it is taken. They are sized by
 // the picture, not by what the file claims for its strips and tiles: only
 // the rows of a tile that the picture covers are decoded.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -121,7 +123,9 @@ class TiffFile {
       ::close(fd);
       throw ConvertError("out of memory");
     }
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(kMaxDecoderBytes));
+    struct stat status {};
+    budget_ = decoderBudget(::fstat(fd, &status) == 0 ? status.st_size : 0);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(budget_));
     TIFFOpenOptionsSetErrorHandlerExtR(options, onError, diagnostics_.get());
     TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, diagnostics_.get());
     tif_ = TIFFFdOpenExt(fd, path, "r", options);
@@ -143,6 +147,8 @@ class TiffFile {
 
   TIFF* get() const { return tif_; }
   int descriptor() const { return TIFFFileno(tif_); }
+  // What the decoder may hold for this file at once (limits.h).
+  int64_t budget() const { return budget_; }
 
   // How many pages (directories) the file holds. What libtiff says about a
   // damaged chain of directories behind the first only concerns pages that
@@ -174,6 +180,7 @@ class TiffFile {
   // On the heap, so that its address (given to libtiff) never changes.
   std::unique_ptr<Diagnostics> diagnostics_ = std::make_unique<Diagnostics>();
   TIFF* tif_ = nullptr;
+  int64_t budget_ = kMaxDecoderBytes;
 };
 
 // The layouts read row by row.
@@ -345,13 +352,15 @@ uint64_t bytesOf(uint64_t rows, uint64_t rowBytes) {
 }
 
 // Refuses what the decoder would hold at once, the buffers given together,
-// when it is more than it may hold (limits.h), before any of it is taken.
-void checkDecoderBytes(std::initializer_list<uint64_t> buffers, const char* what) {
+// when it is more than the file's budget (limits.h), before any of it is
+// taken.
+void checkDecoderBytes(const TiffFile& file, std::initializer_list<uint64_t> buffers,
+                       const char* what) {
   uint64_t total = 0;
   for (uint64_t bytes : buffers) total = bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
-  if (total > uint64_t(kMaxDecoderBytes)) {
+  if (total > uint64_t(file.budget())) {
     throw ConvertError(std::string(what) + " would take more than " +
-                       std::to_string(kMaxDecoderBytes >> 20) + " MB to decode");
+                       std::to_string(file.budget() >> 20) + " MB to decode");
   }
 }
 
@@ -389,7 +398,7 @@ void readRows(TiffFile& file, const Directory& d, Layout layout, RasterInfo& inf
   // tile at a time is decoded, and of it only the rows the picture covers.
   const uint32_t bandRows = std::min(tileLength, d.height);
   checkDecoderBytes(
-      {bytesOf(bandRows, tileRowSize), bytesOf(bandRows, uint64_t{d.width} * outPixel)},
+      file, {bytesOf(bandRows, tileRowSize), bytesOf(bandRows, uint64_t{d.width} * outPixel)},
       "one row of TIFF tiles");
   std::vector<uint8_t> tile(size_t(tileRowSize) * bandRows);
   std::vector<uint8_t> band(size_t{d.width} * outPixel * bandRows);
@@ -459,7 +468,7 @@ void readRgba(TiffFile& file, const Directory& d, RasterInfo& info, RasterSink& 
   if (band < kMinBandRows) band *= (kMinBandRows + band - 1) / band;
   band = std::min(band, d.height);
 
-  checkDecoderBytes({chunk, bytesOf(band, uint64_t{d.width} * sizeof(uint32_t))},
+  checkDecoderBytes(file, {chunk, bytesOf(band, uint64_t{d.width} * sizeof(uint32_t))},
                     tiled ? "one row of TIFF tiles" : "one band of TIFF strips");
 
   const bool grey = d.hasPhotometric && (d.photometric == PHOTOMETRIC_MINISBLACK ||

@@ -634,6 +634,55 @@ TEST(JpegReaderTest, ConvertsWithAWarningWhatLosesNoPictureData) {
   }
 }
 
+// Counts what a reader hands on and keeps nothing, for pictures too large
+// to keep in a test.
+class CountingSink : public RasterSink {
+ public:
+  void begin(const RasterInfo& given) override { info = given; }
+  void row(const uint8_t*) override { ++rows; }
+  void end() override { ++ends; }
+
+  RasterInfo info;
+  int64_t rows = 0;
+  int ends = 0;
+};
+
+// A progressive picture of 12000 x 12000 grey pixels keeps 288 MB of
+// coefficients: more than a small file may take, but a file of 8 MB may
+// take 48 times itself.
+TEST(JpegReaderTest, TheMemoryAFileMayTakeGrowsWithTheFile) {
+  const std::string picture = testing::manyScanJpeg(12000, 12000, 2, std::string(1, '\0'));
+  struct Case {
+    const char* name;
+    size_t padding;  // bytes behind the end marker
+    bool converts;
+  };
+  const Case cases[] = {
+      {"a file of a few hundred bytes", 0, false},
+      {"the same picture in a file of 8 MB", 8u << 20, true},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.write("large.jpg", picture + std::string(c.padding, '\0'));
+    CountingSink sink;
+    ::testing::internal::CaptureStderr();
+    try {
+      readJpeg(folder.file("large.jpg").c_str(), sink);
+      ::testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(c.converts) << "converted";
+      EXPECT_EQ(sink.rows, 12000);
+      EXPECT_EQ(sink.ends, 1);
+    } catch (const ConvertError& error) {
+      ::testing::internal::GetCapturedStderr();
+      EXPECT_FALSE(c.converts) << error.what();
+      EXPECT_NE(std::string(error.what()).find("more than 256 MB"), std::string::npos)
+          << error.what();
+      EXPECT_EQ(sink.rows, 0);
+    }
+  }
+}
+
 TEST(JpegReaderTest, MissingFileIsRefused) {
   TempFolder folder;
   CollectSink sink;
