@@ -1,5 +1,10 @@
 #include "convert/converter_main.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -10,6 +15,7 @@
 #include "convert/knp_writer.h"
 #include "convert/orient.h"
 #include "convert/reduce.h"
+#include "convert/signature.h"
 
 namespace kantero::convert {
 namespace {
@@ -27,7 +33,46 @@ std::string oneLine(const char* text) {
   return line;
 }
 
+// A picture file is a regular file: a folder, a device or a FIFO is refused
+// before any reader opens it (a device or a FIFO can be endless, and none
+// has a size to check a header against). A name that does not exist is
+// left to the reader, which says why it cannot open it.
+void checkRegularFile(const char* input) {
+  struct stat status {};
+  if (::stat(input, &status) != 0 || S_ISREG(status.st_mode)) return;
+  const char* kind = S_ISDIR(status.st_mode)                              ? "a folder"
+                     : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
+                     : S_ISFIFO(status.st_mode)                           ? "a FIFO"
+                                                                          : "a socket";
+  throw ConvertError(std::string("not a regular file but ") + kind);
+}
+
+// What the refused input is, when its first bytes are the signature of a
+// picture format that another converter reads: "; this is a PNG picture"
+// ("an AVIF picture").
+// Empty when it is not, or cannot be read.
+std::string otherFormatNote(const char* input, const char* programName) {
+  struct stat status {};
+  if (::stat(input, &status) != 0 || !S_ISREG(status.st_mode)) return "";
+  const int fd = ::open(input, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  uint8_t bytes[kSignatureBytes];
+  size_t have = 0;
+  while (have < sizeof bytes) {
+    const ssize_t got = ::read(fd, bytes + have, sizeof bytes - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  const char* format = formatOfSignature(bytes, have);
+  if (format == nullptr || programReadsFormat(programName, format)) return "";
+  const bool vowel = std::strchr("AEIOU", format[0]) != nullptr;
+  return std::string(vowel ? "; this is an " : "; this is a ") + format + " picture";
+}
+
 void convert(const char* input, const char* output, Reader reader) {
+  checkRegularFile(input);
   const int16_t colourSpace = colourSpaceFromEnvironment();
   KnpWriter writer(output);
   ReduceStage reduce(colourSpace, writer);
@@ -61,6 +106,7 @@ int runConverter(int argc, char** argv, const char* programName, Reader reader) 
   } catch (...) {
     reason = "conversion failed for an unknown reason";
   }
+  reason += otherFormatNote(input, programName);
   std::fprintf(stderr, "%s: %s: %s\n", programName, input, reason.c_str());
   return kExitFailed;
 }

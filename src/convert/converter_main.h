@@ -20,7 +20,11 @@
 //      on standard error, after any warnings, and no file at OUTPUT (a
 //      partly written regular file is removed). A ConvertError gives its own
 //      reason, std::bad_alloc "not enough memory to convert this picture",
-//      any other exception its what().
+//      any other exception its what(). An INPUT that is not a regular file
+//      (a folder, a device, a FIFO) is refused before the reader runs. When
+//      the first bytes of INPUT are the signature of a picture format that
+//      another converter reads (signature.h), the reason ends with "; this
+//      is a PNG picture" (or the format's name).
 //   2  the arguments are not exactly "KANTERO", INPUT and OUTPUT: one usage
 //      line on standard error; nothing is read or written.
 #pragma once

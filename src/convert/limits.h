@@ -4,7 +4,11 @@
 // stream's scan count, a tile's size. Every reader checks what its file
 // claims against these bounds before it allocates or decodes, so that no
 // file of a few megabytes costs more than a few seconds and a few hundred
-// megabytes, and the fuzz targets apply the same bounds.
+// megabytes, and the fuzz targets, which run the readers themselves, apply
+// the same bounds. What the bounds promise, on this machine class: at most
+// about 3 s of processor time and 700 MB of memory for any picture file of
+// up to about 5 MB (the decoder's budget, the picture held for turning it
+// upright, and the program itself).
 #pragma once
 
 #include <cstdint>
@@ -15,15 +19,45 @@ namespace kantero::convert {
 // is refused before any pixel is decoded.
 constexpr int64_t kMaxPixels = 400'000'000;
 
-// The most rows, and the most pixels in a row, a reader hands on. A row
-// costs the reader and the stages behind it a fixed amount of work however
-// narrow it is, and a reader holds at least one row: within the pixel limit
-// alone, a header of 1 x 400 million pixels costs seconds, and one of
-// 400 million x 1 hundreds of megabytes. A picture of more than a million
-// rows or columns is, within the pixel limit, a line less than 400 pixels
-// across, and a print has at most 3800 rows and 2500 dots.
-constexpr int64_t kMaxWidth = int64_t{1} << 20;
-constexpr int64_t kMaxHeight = int64_t{1} << 20;
+// The longest side of a picture any reader decodes. Every row and every
+// column costs something of its own beyond its pixels (a call per row, a
+// row buffer as wide as the picture), so a picture of one pixel by 400
+// million would cost far more than one of 20000 by 20000. A side this long
+// is already 32 times what a KNP picture holds (24576 x 32767) and more than
+// 270 times what a print shows (at most 3800 rows), so nothing a user could
+// print is refused.
+constexpr int64_t kMaxPictureSide = int64_t{1} << 20;
+
+// The most memory a reader and the format library under it may hold for one
+// picture at a time, in a file of up to about 5 MB: libjpeg's memory pools
+// (which hold every coefficient of a progressive or multi-scan JPEG), one
+// strip, tile or band of rows of a TIFF picture. A picture that needs more
+// is refused before the memory is taken. A 12-megapixel progressive
+// photograph needs 40 to 50 MB.
+constexpr int64_t kMaxDecoderBytes = int64_t{256} << 20;
+
+// A larger file holds more picture, which may need more: the budget grows
+// with the file, by this many bytes for each of its bytes (a progressive
+// photograph's coefficients take some 30 to 45 times its file, a Deflate
+// strip of 16-bit colour hardly more than the file), so that large real
+// pictures convert. Only a small file claiming a huge picture is held to
+// kMaxDecoderBytes.
+constexpr int64_t kDecoderBytesPerFileByte = 48;
+
+// The decoder budget for a file of fileBytes bytes: kMaxDecoderBytes, or
+// kDecoderBytesPerFileByte times the file when that is more.
+constexpr int64_t decoderBudget(int64_t fileBytes) {
+  if (fileBytes <= kMaxDecoderBytes / kDecoderBytesPerFileByte) return kMaxDecoderBytes;
+  if (fileBytes > INT64_MAX / kDecoderBytesPerFileByte) return INT64_MAX;
+  return fileBytes * kDecoderBytesPerFileByte;
+}
+
+// The most scans a JPEG file may hold. Each scan of a progressive picture
+// goes over every block of the components it codes, even when it holds
+// almost no data, so the cost is the number of scans times the picture's
+// blocks (and kMaxDecoderBytes bounds the blocks). Encoders write 2 to about
+// 12 scans.
+constexpr int kMaxJpegScans = 64;
 
 // MAG and PI pictures were made for screens of 640 x 400 pixels and a few
 // times that; these bounds lie far beyond any real picture of the two

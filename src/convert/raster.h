@@ -55,8 +55,9 @@ class ConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws ConvertError unless 1 <= width, 1 <= height and
-// width * height <= kMaxPixels (limits.h).
+// Throws ConvertError unless 1 <= width, 1 <= height,
+// width * height <= kMaxPixels and neither side is longer than kMaxPictureSide
+// (limits.h).
 void checkPictureSize(int64_t width, int64_t height);
 
 // Names the program and the picture file that warn() and the error line
@@ -66,6 +67,12 @@ void setDiagnosticNames(const char* program, const char* file);
 // Writes one warning line on standard error, in the form
 // "PROGRAM: FILE: warning: TEXT", and goes on.
 void warn(const char* text);
+
+// For a file of several pages, frames or images of which a reader converts
+// only the first: one warning line "the file holds TOTAL UNITs; only the
+// first is converted (TOTAL - 1 left out)". unit is the singular ("page",
+// "frame", "image"); nothing is said when total is below 2.
+void warnOnlyFirstConverted(int64_t total, const char* unit);
 
 // The readers. Each reads the picture file at path and hands it to sink; it
 // returns after sink.end(), or throws ConvertError. Any exception thrown by

@@ -165,18 +165,6 @@ void checkDensities(int32_t x, int32_t y) {
   }
 }
 
-// Every row costs the reader and the stages behind it the same work however
-// narrow it is, and every reader needs a buffer of at least one row, so a
-// small file claiming hundreds of millions of rows (or pixels in a row)
-// would cost seconds or hundreds of megabytes within the pixel limit.
-void checkSides(int64_t width, int64_t height) {
-  if (width <= kMaxWidth && height <= kMaxHeight) return;
-  const bool tooTall = height > kMaxHeight;
-  refuse("picture of " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels has more than " + std::to_string(tooTall ? kMaxHeight : kMaxWidth) +
-         (tooTall ? " rows" : " pixels in a row"));
-}
-
 }  // namespace
 
 BmpLayout readBmpLayout(const PictureFile& file) {
@@ -225,7 +213,6 @@ BmpLayout readBmpLayout(const PictureFile& file) {
   layout.topDown = height < 0;
   if (height < 0) height = -height;  // int64: even -2^31 turns positive
   checkPictureSize(width, height);
-  checkSides(width, height);
   layout.width = static_cast<int32_t>(width);
   layout.height = static_cast<int32_t>(height);
   layout.compression = compressionOf(rawCompression, kind, layout.bitsPerPixel);

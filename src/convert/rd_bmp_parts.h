@@ -67,8 +67,8 @@ struct BmpLayout {
 // Reads and checks the headers, masks and palette of the BMP file. Refuses
 // (ConvertError) anything that is not a single BMP picture, any header field
 // that is invalid or contradicts the file (a size or offset past its end, an
-// absurd palette size), picture sizes checkPictureSize() refuses and sides
-// beyond kMaxWidth or kMaxHeight (limits.h), compressions
+// absurd palette size), picture sizes checkPictureSize() refuses (limits.h),
+// compressions
 // this reader does not decode (embedded JPEG or PNG, OS/2 Huffman 1D, OS/2
 // RLE24, 64 bits per pixel), and an uncompressed picture whose file ends
 // inside the pixel data.

@@ -7,8 +7,29 @@
 // may cross the C library) and becomes a ConvertError; its warnings about
 // damaged data decide whether picture data was lost (then the file is
 // refused) or not (then they are passed on through warn()).
+//
+// What a file may cost is bounded (limits.h): libjpeg gets a memory budget
+// (which grows with the file), so that a progressive or multi-scan picture
+// whose coefficients would not fit is refused before they are allocated, and a watch on the scans
+// (libjpeg's progress monitor, called before every piece of input it
+// consumes) refuses a file of too many scans.
+//
+// The same watch catches what the arithmetic decoder does not report. That
+// decoder reads zeros once its data runs into a marker, and a whole scan
+// may end that way, because the encoder drops the zero bytes at its end; so
+// a cut scan followed by a marker decodes without a word. What can be told
+// is refused: a scan with no data at all, the data of a single-scan picture
+// running into any marker but the end of the picture, and a progressive or
+// multi-scan picture whose scans stop before every coefficient of every
+// component is complete (which also catches Huffman-coded files cut between
+// two scans).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -21,106 +42,11 @@
 #include <jerror.h>
 // clang-format on
 
+#include "convert/limits.h"
 #include "convert/raster.h"
 #include "convert/rd_jpeg_exif.h"
 
 namespace kantero::convert {
-
-// ---------------------------------------------------------------------------
-// EXIF orientation
-
-namespace {
-
-constexpr uint16_t kOrientationTag = 0x0112;
-constexpr uint16_t kTypeShort = 3;
-constexpr size_t kEntrySize = 12;
-
-class TiffBytes {
- public:
-  TiffBytes(const uint8_t* data, size_t size, bool bigEndian)
-      : data_(data), size_(size), bigEndian_(bigEndian) {}
-  bool has(uint64_t offset, uint64_t length) const {
-    return offset <= size_ && length <= size_ - offset;
-  }
-  // Callers check has(offset, 2 or 4) first.
-  uint16_t u16(size_t offset) const {
-    const uint8_t* p = data_ + offset;
-    return bigEndian_ ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
-  }
-  uint32_t u32(size_t offset) const {
-    const uint8_t* p = data_ + offset;
-    return bigEndian_ ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                      : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  bool bigEndian_;
-};
-
-}  // namespace
-
-ExifOrientation parseExifOrientation(const uint8_t* data, size_t size) {
-  static const uint8_t kSignature[6] = {'E', 'x', 'i', 'f', 0, 0};
-  ExifOrientation result;
-  if (data == nullptr || size < sizeof kSignature ||
-      std::memcmp(data, kSignature, sizeof kSignature) != 0) {
-    return result;
-  }
-  result.isExif = true;
-  const uint8_t* tiff = data + sizeof kSignature;
-  const size_t tiffSize = size - sizeof kSignature;
-  if (tiffSize < 8) {
-    result.problem = "EXIF header is cut short";
-    return result;
-  }
-  bool bigEndian;
-  if (tiff[0] == 'I' && tiff[1] == 'I') {
-    bigEndian = false;
-  } else if (tiff[0] == 'M' && tiff[1] == 'M') {
-    bigEndian = true;
-  } else {
-    result.problem = "EXIF byte order mark is neither II nor MM";
-    return result;
-  }
-  const TiffBytes bytes(tiff, tiffSize, bigEndian);
-  if (bytes.u16(2) != 42) {
-    result.problem = "EXIF data is not a TIFF structure";
-    return result;
-  }
-  const uint64_t directory = bytes.u32(4);
-  if (!bytes.has(directory, 2)) {
-    result.problem = "EXIF directory offset points outside the segment";
-    return result;
-  }
-  const unsigned count = bytes.u16(directory);
-  for (unsigned i = 0; i < count; ++i) {
-    const uint64_t entry = directory + 2 + uint64_t{i} * kEntrySize;
-    if (!bytes.has(entry, kEntrySize)) {
-      result.problem = "EXIF directory runs past the end of the segment";
-      return result;
-    }
-    if (bytes.u16(entry) != kOrientationTag) continue;
-    // A SHORT with a count of 1 sits in the first two bytes of the value field.
-    if (bytes.u16(entry + 2) != kTypeShort || bytes.u32(entry + 4) < 1) {
-      result.problem = "EXIF orientation tag is not a SHORT value";
-      return result;
-    }
-    const uint16_t value = bytes.u16(entry + 8);
-    if (value < 1 || value > 8) {
-      result.problem = "EXIF orientation value is not between 1 and 8";
-      return result;
-    }
-    result.orientation = value;
-    return result;
-  }
-  return result;
-}
-
-// ---------------------------------------------------------------------------
-// Decoding
-
 namespace {
 
 // At most this many of libjpeg's warnings are shown; a damaged file can
@@ -140,10 +66,24 @@ struct ErrorManager {
   bool endedEarly;
   // jpeg_read_header has returned, so the scan structure is known.
   bool headerRead;
+  // The memory libjpeg may take for this file (limits.h).
+  int64_t budget;
 };
 
 ErrorManager& errorManager(j_common_ptr cinfo) {
   return *reinterpret_cast<ErrorManager*>(cinfo->err);
+}
+
+// Ends the decoding with the reason given (printf-style), from anywhere
+// inside libjpeg's calls.
+[[noreturn]] __attribute__((format(printf, 2, 3))) void refuse(j_common_ptr cinfo,
+                                                               const char* format, ...) {
+  ErrorManager& manager = errorManager(cinfo);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(manager.message, sizeof manager.message, format, args);
+  va_end(args);
+  std::longjmp(manager.jump, 1);
 }
 
 void showWarning(ErrorManager& manager, const char* text) {
@@ -156,6 +96,13 @@ void showWarning(ErrorManager& manager, const char* text) {
 }
 
 [[noreturn]] void onErrorExit(j_common_ptr cinfo) {
+  if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) {
+    // The memory budget ran out: libjpeg would need a temporary file.
+    refuse(cinfo,
+           "decoding this JPEG would take more than %lld MB (its scans keep every coefficient of "
+           "the picture)",
+           static_cast<long long>(errorManager(cinfo).budget >> 20));
+  }
   ErrorManager& manager = errorManager(cinfo);
   (*cinfo->err->format_message)(cinfo, manager.message);
   std::longjmp(manager.jump, 1);
@@ -175,24 +122,15 @@ void onEmitMessage(j_common_ptr cinfo, int level) {
         // (the arithmetic decoder pads without a word, so there the early
         // end always counts).
         auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
-        if (!manager.headerRead) {
-          std::snprintf(manager.message, sizeof manager.message,
-                        "file ends before the picture data");
-          std::longjmp(manager.jump, 1);
-        }
+        if (!manager.headerRead) refuse(cinfo, "file ends before the picture data");
         if (!decompress->arith_code && !jpeg_has_multiple_scans(decompress)) {
           manager.endedEarly = true;
           return;
         }
-        std::snprintf(manager.message, sizeof manager.message, "file ends inside the picture data");
-        std::longjmp(manager.jump, 1);
+        refuse(cinfo, "file ends inside the picture data");
       }
       case JWRN_HIT_MARKER:
-        if (manager.endedEarly) {
-          std::snprintf(manager.message, sizeof manager.message,
-                        "file ends inside the picture data");
-          std::longjmp(manager.jump, 1);
-        }
+        if (manager.endedEarly) refuse(cinfo, "file ends inside the picture data");
         [[fallthrough]];
       case JWRN_HUFF_BAD_CODE:
       case JWRN_ARITH_BAD_CODE:
@@ -207,12 +145,164 @@ void onEmitMessage(j_common_ptr cinfo, int level) {
   showWarning(manager, text);
 }
 
+// ---------------------------------------------------------------------------
+// The file, as libjpeg reads it
+
+// Reads the file in large pieces. Unlike libjpeg's own stdio source it can
+// also show what lies ahead (ahead()), for the scan watch below.
+struct FileSource {
+  jpeg_source_mgr pub;  // first, so that cinfo->src converts back
+  int fd = -1;
+  bool startOfFile = true;
+  bool ended = false;  // the file has ended and a made-up end marker stands in
+  JOCTET buffer[64 * 1024];
+};
+
+FileSource& fileSource(j_decompress_ptr cinfo) {
+  return *reinterpret_cast<FileSource*>(cinfo->src);
+}
+
+// Appends to what the buffer holds, from its start: returns the bytes read,
+// 0 at the end of the file.
+size_t readMore(j_decompress_ptr cinfo, JOCTET* into, size_t room) {
+  FileSource& source = fileSource(cinfo);
+  for (;;) {
+    const ssize_t got = ::read(source.fd, into, room);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) {
+      refuse(reinterpret_cast<j_common_ptr>(cinfo), "cannot read the file: %s",
+             std::strerror(errno));
+    }
+  }
+}
+
+void initSource(j_decompress_ptr) {}
+
+boolean fillInputBuffer(j_decompress_ptr cinfo) {
+  FileSource& source = fileSource(cinfo);
+  size_t got = source.ended ? 0 : readMore(cinfo, source.buffer, sizeof source.buffer);
+  if (got == 0) {
+    if (source.startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    // As libjpeg's own sources do: say so, and give the decoder an end
+    // marker, so that it finishes with what it has.
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    source.buffer[0] = 0xFF;
+    source.buffer[1] = JPEG_EOI;
+    got = 2;
+    source.ended = true;
+  }
+  source.startOfFile = false;
+  source.pub.next_input_byte = source.buffer;
+  source.pub.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void skipInputData(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr& pub = fileSource(cinfo).pub;
+  if (count <= 0) return;
+  while (static_cast<size_t>(count) > pub.bytes_in_buffer) {
+    count -= static_cast<long>(pub.bytes_in_buffer);
+    fillInputBuffer(cinfo);
+  }
+  pub.next_input_byte += count;
+  pub.bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void termSource(j_decompress_ptr) {}
+
+// Makes at least `wanted` bytes ahead of the decoder available in the
+// buffer, unless the file ends first, and returns how many there are. Only
+// for calls between libjpeg's own, when the decoder keeps nothing but
+// next_input_byte and bytes_in_buffer, so that the bytes may move.
+size_t ahead(j_decompress_ptr cinfo, size_t wanted) {
+  FileSource& source = fileSource(cinfo);
+  jpeg_source_mgr& pub = source.pub;
+  if (pub.bytes_in_buffer >= wanted || source.ended) return pub.bytes_in_buffer;
+  if (pub.bytes_in_buffer > 0)
+    std::memmove(source.buffer, pub.next_input_byte, pub.bytes_in_buffer);
+  size_t have = pub.bytes_in_buffer;
+  while (have < wanted) {
+    const size_t got = readMore(cinfo, source.buffer + have, sizeof source.buffer - have);
+    if (got == 0) break;  // the decoder's next fill says so
+    have += got;
+  }
+  pub.next_input_byte = source.buffer;
+  pub.bytes_in_buffer = have;
+  return have;
+}
+
+// ---------------------------------------------------------------------------
+// The scans
+
+struct ScanWatch {
+  jpeg_progress_mgr pub;  // first, so that cinfo->progress converts back
+  int scansChecked = 0;
+  bool componentScanned[MAX_COMPONENTS] = {};
+};
+
+// True when the entropy-coded data of the scan that starts here is empty:
+// a marker follows the scan header at once (0xFF fill bytes may stand
+// before it; 0xFF 0x00 is a data byte). A restart marker there only ends
+// the first restart interval, which may be one flat MCU that codes to
+// nothing.
+bool scanIsEmpty(j_decompress_ptr cinfo) {
+  constexpr size_t kLook = 64;
+  const size_t have = ahead(cinfo, kLook);
+  const JOCTET* bytes = cinfo->src->next_input_byte;
+  size_t i = 0;
+  while (i < have && bytes[i] == 0xFF) ++i;
+  if (i == 0 || i == have) return false;
+  const bool restart = bytes[i] >= JPEG_RST0 && bytes[i] <= JPEG_RST0 + 7;
+  return bytes[i] != 0x00 && !restart;
+}
+
+// libjpeg calls this before each piece of input it consumes, and so once
+// at the start of every scan, with the scan's header read and its data
+// ahead.
+void watchScans(j_common_ptr common) {
+  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  ScanWatch& watch = *reinterpret_cast<ScanWatch*>(cinfo->progress);
+  if (cinfo->input_scan_number == watch.scansChecked) return;
+  watch.scansChecked = cinfo->input_scan_number;
+  if (cinfo->input_scan_number > kMaxJpegScans) {
+    refuse(common, "JPEG has more than %d scans", kMaxJpegScans);
+  }
+  // A scan of one MCU may be empty in a sound file (a flat 8 x 8 picture
+  // can code to nothing); a larger one never is.
+  const uint64_t mcus = uint64_t{cinfo->MCUs_per_row} * cinfo->MCU_rows_in_scan;
+  if (mcus > 1 && scanIsEmpty(cinfo)) {
+    refuse(common, "scan %d of the JPEG holds no data", cinfo->input_scan_number);
+  }
+  for (int i = 0; i < cinfo->comps_in_scan; ++i) {
+    watch.componentScanned[cinfo->cur_comp_info[i]->component_index] = true;
+  }
+}
+
+// For a picture of several scans, once they have all been read: every
+// component was in a scan, and in a progressive picture every coefficient
+// of every component got its last bit.
+bool scansAreComplete(const jpeg_decompress_struct& cinfo, const ScanWatch& watch) {
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    if (!watch.componentScanned[c]) return false;
+    if (cinfo.progressive_mode && cinfo.coef_bits != nullptr) {
+      for (int k = 0; k < DCTSIZE2; ++k) {
+        if (cinfo.coef_bits[c][k] != 0) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Decoding
+
 // Owns the decompressor and the file; the destructor releases both, on every
 // way out (return, longjmp turned into an error, an exception from the sink).
 struct Decoder {
   jpeg_decompress_struct cinfo{};
   ErrorManager errors{};
-  std::FILE* file = nullptr;
+  FileSource source{};
+  ScanWatch watch{};
 
   Decoder() = default;
   Decoder(const Decoder&) = delete;
@@ -220,7 +310,7 @@ struct Decoder {
   ~Decoder() {
     // Safe on a zeroed or partly created decompressor: it frees what exists.
     jpeg_destroy_decompress(&cinfo);
-    if (file != nullptr) std::fclose(file);
+    if (source.fd >= 0) ::close(source.fd);
   }
 };
 
@@ -267,7 +357,16 @@ bool decode(Decoder& decoder, RasterSink& sink) {
   }
 
   jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, decoder.file);
+  cinfo.mem->max_memory_to_use = static_cast<long>(errors.budget);
+  jpeg_source_mgr& source = decoder.source.pub;
+  source.init_source = initSource;
+  source.fill_input_buffer = fillInputBuffer;
+  source.skip_input_data = skipInputData;
+  source.resync_to_restart = jpeg_resync_to_restart;
+  source.term_source = termSource;
+  cinfo.src = &source;
+  decoder.watch.pub.progress_monitor = watchScans;
+  cinfo.progress = &decoder.watch.pub;
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
   errors.headerRead = true;
@@ -302,7 +401,14 @@ bool decode(Decoder& decoder, RasterSink& sink) {
   // The reference decodes are made with these (libjpeg's defaults).
   cinfo.dct_method = JDCT_ISLOW;
   cinfo.do_fancy_upsampling = TRUE;
+  // A picture of several scans is read whole here.
   jpeg_start_decompress(&cinfo);
+  const bool severalScans = jpeg_has_multiple_scans(&cinfo);
+  if (severalScans && !scansAreComplete(cinfo, decoder.watch)) {
+    std::snprintf(errors.message, sizeof errors.message,
+                  "the JPEG's scans end before the picture is complete (picture data is missing)");
+    return false;
+  }
 
   // One iMCU row per call: the decoder hands over all rows it has made in one
   // go. The buffers belong to libjpeg's image pool, freed with the decoder.
@@ -331,6 +437,15 @@ bool decode(Decoder& decoder, RasterSink& sink) {
       }
     }
   }
+  // The data of a single arithmetic-coded scan that ran into a marker
+  // before its end is whole only when that marker ends the picture.
+  if (cinfo.arith_code && !severalScans && cinfo.unread_marker != 0 &&
+      cinfo.unread_marker != JPEG_EOI) {
+    std::snprintf(errors.message, sizeof errors.message,
+                  "the picture data runs into a marker (0xFF%02X) before its end",
+                  unsigned(cinfo.unread_marker));
+    return false;
+  }
   errors.pictureComplete = true;
   if (errors.endedEarly) showWarning(errors, "file ends without the JPEG end marker");
   jpeg_finish_decompress(&cinfo);
@@ -342,10 +457,15 @@ bool decode(Decoder& decoder, RasterSink& sink) {
 
 void readJpeg(const char* path, RasterSink& sink) {
   Decoder decoder;
-  decoder.file = std::fopen(path, "rb");
-  if (decoder.file == nullptr) {
+  do {
+    decoder.source.fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  } while (decoder.source.fd < 0 && errno == EINTR);
+  if (decoder.source.fd < 0) {
     throw ConvertError(std::string("cannot open the file: ") + std::strerror(errno));
   }
+  struct stat status {};
+  const int64_t fileBytes = ::fstat(decoder.source.fd, &status) == 0 ? status.st_size : 0;
+  decoder.errors.budget = decoderBudget(fileBytes);
   if (!decode(decoder, sink)) throw ConvertError(decoder.errors.message);
 }
 

@@ -1,7 +1,7 @@
 // The EXIF orientation of a JPEG picture, read from its APP1 segment.
 //
-// Private to the JPEG reader (defined in rd_jpeg.cpp); declared here so that
-// the tests can feed it hand-made segments.
+// Private to the JPEG reader (defined in rd_jpeg_exif.cpp); declared here so
+// that the tests can feed it hand-made segments.
 #pragma once
 
 #include <cstddef>
@@ -21,11 +21,13 @@ struct ExifOrientation {
   const char* problem = nullptr;
 };
 
-// Reads the Orientation tag (0x0112, one SHORT) from the first image file
-// directory of the TIFF structure inside an APP1 payload: data and size are
-// the segment's bytes after its length field, "Exif\0\0" first. Both byte
-// orders are read. Every offset is checked against size before it is
-// followed, so any bytes at all are safe input; nothing is allocated.
+// Reads the Orientation tag (0x0112) from the first image file directory of
+// the TIFF structure inside an APP1 payload: data and size are the segment's
+// bytes after its length field, "Exif\0\0" first. Both byte orders are
+// read. The tag's first value counts, in any integer type (BYTE, SHORT,
+// LONG and their signed forms; cameras write a SHORT). Every offset is
+// checked against size before it is followed, so any bytes at all are safe
+// input; nothing is allocated.
 ExifOrientation parseExifOrientation(const uint8_t* data, size_t size);
 
 }  // namespace kantero::convert

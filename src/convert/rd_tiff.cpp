@@ -17,7 +17,15 @@
 // directory is read (an unknown tag) goes to warn(); a warning while pixels
 // are decoded means damaged data (a short fax line, a cut JPEG strip) and
 // refuses the file, except for the few that are known to lose nothing.
+//
+// What a file may cost is bounded (limits.h): libtiff may take no single
+// buffer larger than the file's decoder budget, and the reader checks what
+// it and the RGBA interface hold together against the same budget before
+// any of it is taken. They are sized by
+// the picture, not by what the file claims for its strips and tiles: only
+// the rows of a tile that the picture covers are decoded.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -26,11 +34,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "convert/limits.h"
 #include "convert/raster.h"
+#include "convert/rd_tiff_stored.h"
 
 namespace kantero::convert {
 namespace {
@@ -50,15 +61,27 @@ bool isHarmlessDecodeWarning(const std::string& text) {
   return false;
 }
 
-std::string formatMessage(const char* module, const char* format, va_list args) {
+// libtiff's message, after the module that gave it; a module that is only
+// the file's name is left out, since the error line names the file.
+std::string formatMessage(const char* module, const char* path, const char* format, va_list args) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, args);
-  if (module == nullptr || *module == '\0') return text;
-  return std::string(module) + ": " + text;
+  const bool named = module != nullptr && *module != '\0' && std::strcmp(module, path) != 0;
+  std::string message = named ? std::string(module) + ": " + text : std::string(text);
+  // A codec's message can end where the compression library's own reason
+  // should stand ("ZIPDecode: ZLib error: " when zlib gave none); what
+  // such a codec met is compressed data that ends early or is damaged.
+  const size_t last = message.find_last_not_of(' ');
+  if (last != std::string::npos && message[last] == ':') {
+    message.resize(last + 1);
+    message += " the compressed data is cut short or damaged";
+  }
+  return message;
 }
 
 // What libtiff has said since the last check.
 struct Diagnostics {
+  std::string path;  // the file's name, which libtiff gives as a module
   bool decoding = false;
   std::vector<std::string> errors;
   std::string lostData;  // the first warning while decoding that loses data
@@ -67,7 +90,8 @@ struct Diagnostics {
 // The handlers run inside libtiff: nothing may propagate out of them.
 int onError(TIFF*, void* user, const char* module, const char* format, va_list args) {
   try {
-    static_cast<Diagnostics*>(user)->errors.push_back(formatMessage(module, format, args));
+    auto& diagnostics = *static_cast<Diagnostics*>(user);
+    diagnostics.errors.push_back(formatMessage(module, diagnostics.path.c_str(), format, args));
   } catch (...) {
   }
   return 1;  // handled: libtiff's own handlers stay silent
@@ -76,7 +100,7 @@ int onError(TIFF*, void* user, const char* module, const char* format, va_list a
 int onWarning(TIFF*, void* user, const char* module, const char* format, va_list args) {
   try {
     auto& diagnostics = *static_cast<Diagnostics*>(user);
-    const std::string text = formatMessage(module, format, args);
+    const std::string text = formatMessage(module, diagnostics.path.c_str(), format, args);
     if (diagnostics.decoding && !isHarmlessDecodeWarning(text)) {
       if (diagnostics.lostData.empty()) diagnostics.lostData = text;
     } else {
@@ -91,6 +115,7 @@ int onWarning(TIFF*, void* user, const char* module, const char* format, va_list
 class TiffFile {
  public:
   explicit TiffFile(const char* path) {
+    diagnostics_->path = path;
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw ConvertError(std::string("cannot open the file: ") + std::strerror(errno));
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -98,6 +123,9 @@ class TiffFile {
       ::close(fd);
       throw ConvertError("out of memory");
     }
+    struct stat status {};
+    budget_ = decoderBudget(::fstat(fd, &status) == 0 ? status.st_size : 0);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(budget_));
     TIFFOpenOptionsSetErrorHandlerExtR(options, onError, diagnostics_.get());
     TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, diagnostics_.get());
     tif_ = TIFFFdOpenExt(fd, path, "r", options);
@@ -118,6 +146,19 @@ class TiffFile {
   TiffFile& operator=(const TiffFile&) = delete;
 
   TIFF* get() const { return tif_; }
+  int descriptor() const { return TIFFFileno(tif_); }
+  // What the decoder may hold for this file at once (limits.h).
+  int64_t budget() const { return budget_; }
+
+  // How many pages (directories) the file holds. What libtiff says about a
+  // damaged chain of directories behind the first only concerns pages that
+  // are not converted, so it is a warning.
+  uint32_t countPages() const {
+    const uint32_t pages = TIFFNumberOfDirectories(tif_);
+    for (const std::string& text : diagnostics_->errors) warn(text.c_str());
+    diagnostics_->errors.clear();
+    return pages;
+  }
 
   // From here on, warnings mean damaged picture data.
   void startDecoding() { diagnostics_->decoding = true; }
@@ -139,6 +180,7 @@ class TiffFile {
   // On the heap, so that its address (given to libtiff) never changes.
   std::unique_ptr<Diagnostics> diagnostics_ = std::make_unique<Diagnostics>();
   TIFF* tif_ = nullptr;
+  int64_t budget_ = kMaxDecoderBytes;
 };
 
 // The layouts read row by row.
@@ -303,12 +345,22 @@ class PixelConverter {
   bool associated_;
 };
 
-// A row of tiles is decoded at once; tiles far larger than the picture
-// would make that row larger than any picture, and are refused before the
-// memory is taken.
-void checkTileBand(uint64_t bandWidth, uint64_t tileLength) {
-  if (tileLength > uint64_t(kMaxPixels) || bandWidth > uint64_t(kMaxPixels) / tileLength) {
-    throw ConvertError("TIFF tiles are larger than 400 million pixels");
+// rows x rowBytes, or more than any bound when that does not fit 64 bits.
+uint64_t bytesOf(uint64_t rows, uint64_t rowBytes) {
+  if (rowBytes != 0 && rows > UINT64_MAX / rowBytes) return UINT64_MAX;
+  return rows * rowBytes;
+}
+
+// Refuses what the decoder would hold at once, the buffers given together,
+// when it is more than the file's budget (limits.h), before any of it is
+// taken.
+void checkDecoderBytes(const TiffFile& file, std::initializer_list<uint64_t> buffers,
+                       const char* what) {
+  uint64_t total = 0;
+  for (uint64_t bytes : buffers) total = bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
+  if (total > uint64_t(file.budget())) {
+    throw ConvertError(std::string(what) + " would take more than " +
+                       std::to_string(file.budget() >> 20) + " MB to decode");
   }
 }
 
@@ -317,12 +369,12 @@ void readRows(TiffFile& file, const Directory& d, Layout layout, RasterInfo& inf
               RasterSink& sink) {
   TIFF* tif = file.get();
   const PixelConverter converter(d, layout);
-  std::vector<uint8_t> row(size_t{d.width} * bytesPerPixel(info.format));
 
   if (!TIFFIsTiled(tif)) {
     const uint64_t scanline = TIFFScanlineSize64(tif);
     file.check(scanline > 0, "TIFF rows have no size");
     std::vector<uint8_t> samples(scanline);
+    std::vector<uint8_t> row(size_t{d.width} * bytesPerPixel(info.format));
     sink.begin(info);
     file.startDecoding();
     for (uint32_t y = 0; y < d.height; ++y) {
@@ -338,31 +390,36 @@ void readRows(TiffFile& file, const Directory& d, Layout layout, RasterInfo& inf
   uint32_t tileLength = 0;
   TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
   TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
-  const uint64_t tileSize = TIFFTileSize64(tif);
   const uint64_t tileRowSize = TIFFTileRowSize64(tif);
-  file.check(tileWidth > 0 && tileLength > 0 && tileSize > 0 && tileRowSize > 0,
-             "TIFF tiles have no size");
+  file.check(tileWidth > 0 && tileLength > 0 && tileRowSize > 0, "TIFF tiles have no size");
   const uint32_t tilesAcross = uint32_t((uint64_t{d.width} + tileWidth - 1) / tileWidth);
-  checkTileBand(uint64_t{tilesAcross} * tileWidth, tileLength);
   const size_t outPixel = size_t(bytesPerPixel(info.format));
-  // One row of tiles: tileLength picture rows, each tile decoded whole.
-  std::vector<uint8_t> band(tileSize * tilesAcross);
+  // A band of as many picture rows as a tile holds, or the picture has. One
+  // tile at a time is decoded, and of it only the rows the picture covers.
+  const uint32_t bandRows = std::min(tileLength, d.height);
+  checkDecoderBytes(
+      file, {bytesOf(bandRows, tileRowSize), bytesOf(bandRows, uint64_t{d.width} * outPixel)},
+      "one row of TIFF tiles");
+  std::vector<uint8_t> tile(size_t(tileRowSize) * bandRows);
+  std::vector<uint8_t> band(size_t{d.width} * outPixel * bandRows);
+  const size_t bandRowBytes = size_t{d.width} * outPixel;
   sink.begin(info);
   file.startDecoding();
   for (uint32_t top = 0; top < d.height; top += tileLength) {
-    for (uint32_t t = 0; t < tilesAcross; ++t) {
-      const tmsize_t got = TIFFReadTile(tif, band.data() + t * tileSize, t * tileWidth, top, 0, 0);
-      file.check(got > 0, "cannot read a TIFF tile");
-    }
     const uint32_t rows = std::min(tileLength, d.height - top);
-    for (uint32_t r = 0; r < rows; ++r) {
-      for (uint32_t t = 0; t < tilesAcross; ++t) {
-        const uint32_t left = t * tileWidth;
-        converter.convert(band.data() + t * tileSize + r * tileRowSize,
-                          std::min(tileWidth, d.width - left), row.data() + left * outPixel);
+    const tmsize_t wanted = tmsize_t(tileRowSize * rows);
+    for (uint32_t t = 0; t < tilesAcross; ++t) {
+      const uint32_t left = t * tileWidth;
+      const tmsize_t got =
+          TIFFReadEncodedTile(tif, TIFFComputeTile(tif, left, top, 0, 0), tile.data(), wanted);
+      file.check(got == wanted, "cannot read a TIFF tile");
+      const uint32_t columns = std::min(tileWidth, d.width - left);
+      for (uint32_t r = 0; r < rows; ++r) {
+        converter.convert(tile.data() + r * tileRowSize, columns,
+                          band.data() + r * bandRowBytes + left * outPixel);
       }
-      sink.row(row.data());
     }
+    for (uint32_t r = 0; r < rows; ++r) sink.row(band.data() + r * bandRowBytes);
   }
   sink.end();
 }
@@ -377,7 +434,8 @@ struct RgbaImage {
 
 // Everything else, through the RGBA interface, one band of whole strips or
 // one row of tiles at a time. The interface gives colour with associated
-// alpha (it weights unassociated alpha itself), but grey as stored.
+// alpha (it weights unassociated alpha itself); grey it gives as stored,
+// except that it weights unassociated alpha in a plane of its own.
 void readRgba(TiffFile& file, const Directory& d, RasterInfo& info, RasterSink& sink) {
   TIFF* tif = file.get();
   char reason[1024] = "";
@@ -392,12 +450,14 @@ void readRgba(TiffFile& file, const Directory& d, RasterInfo& info, RasterSink& 
   // Ask for the stored orientation: the interface itself would only mirror.
   rgba.image.req_orientation = rgba.image.orientation;
 
+  // The interface decodes one whole strip or tile at a time (all planes of
+  // it when they lie apart).
+  const bool tiled = TIFFIsTiled(tif);
+  const uint64_t chunk = bytesOf(tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif),
+                                 d.planar == PLANARCONFIG_SEPARATE ? d.samplesPerPixel : 1);
   uint32_t band = 0;
-  if (TIFFIsTiled(tif)) {
-    uint32_t tileWidth = 0;
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+  if (tiled) {
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
-    checkTileBand(tileWidth, band);
   } else {
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
   }
@@ -408,8 +468,19 @@ void readRgba(TiffFile& file, const Directory& d, RasterInfo& info, RasterSink& 
   if (band < kMinBandRows) band *= (kMinBandRows + band - 1) / band;
   band = std::min(band, d.height);
 
+  checkDecoderBytes(file, {chunk, bytesOf(band, uint64_t{d.width} * sizeof(uint32_t))},
+                    tiled ? "one row of TIFF tiles" : "one band of TIFF strips");
+
   const bool grey = d.hasPhotometric && (d.photometric == PHOTOMETRIC_MINISBLACK ||
                                          d.photometric == PHOTOMETRIC_MINISWHITE);
+  // Grey with alpha comes weighted when the file stores it so (associated
+  // alpha), and when the interface weights it itself, which it does for
+  // unassociated alpha in a plane of its own; otherwise as stored.
+  const bool hasAlpha = d.extraSamples > 0 && (d.firstExtraSample == EXTRASAMPLE_ASSOCALPHA ||
+                                               d.firstExtraSample == EXTRASAMPLE_UNASSALPHA);
+  const bool greyWeighted =
+      grey && hasAlpha &&
+      (d.firstExtraSample == EXTRASAMPLE_ASSOCALPHA || d.planar == PLANARCONFIG_SEPARATE);
   info.format = grey ? PixelFormat::kGrey : PixelFormat::kRgb;
   std::vector<uint32_t> raster(size_t{d.width} * band);
   std::vector<uint8_t> row(size_t{d.width} * bytesPerPixel(info.format));
@@ -424,7 +495,11 @@ void readRgba(TiffFile& file, const Directory& d, RasterInfo& info, RasterSink& 
     for (uint32_t r = 0; r < rows; ++r) {
       const uint32_t* abgr = raster.data() + size_t{r} * d.width;
       uint8_t* out = row.data();
-      if (grey) {
+      if (greyWeighted) {
+        for (uint32_t x = 0; x < d.width; ++x) {
+          out[x] = weightedOverWhite(TIFFGetR(abgr[x]), TIFFGetA(abgr[x]));
+        }
+      } else if (grey) {
         for (uint32_t x = 0; x < d.width; ++x) {
           out[x] = straightOverWhite(TIFFGetR(abgr[x]), TIFFGetA(abgr[x]));
         }
@@ -442,12 +517,29 @@ void readRgba(TiffFile& file, const Directory& d, RasterInfo& info, RasterSink& 
   sink.end();
 }
 
+// libtiff drops a colour map of the wrong length and turns a palette
+// picture without one into a grey picture, whose indices would then print
+// as grey values. Such a file has lost its colours: it is refused.
+void checkColourMap(const TiffFile& file, const Directory& d) {
+  const StoredTag photometric = storedTag(file.descriptor(), TIFFTAG_PHOTOMETRIC);
+  if (!photometric.found || photometric.firstValue != PHOTOMETRIC_PALETTE) return;
+  if (d.hasPhotometric && d.photometric == PHOTOMETRIC_PALETTE) return;
+  const StoredTag map = storedTag(file.descriptor(), TIFFTAG_COLORMAP);
+  if (!map.found) throw ConvertError("palette picture without a colour map");
+  const uint64_t wanted = 3 * (uint64_t{1} << std::min<uint16_t>(d.bitsPerSample, 16));
+  throw ConvertError("the colour map holds " + std::to_string(map.count) +
+                     " values; a palette of " + std::to_string(d.bitsPerSample) +
+                     "-bit indices needs " + std::to_string(wanted));
+}
+
 }  // namespace
 
 void readTiff(const char* path, RasterSink& sink) {
   TiffFile file(path);
   const Directory d = readDirectory(file.get());
   checkPictureSize(d.width, d.height);
+  checkColourMap(file, d);
+  warnOnlyFirstConverted(file.countPages(), "page");
 
   RasterInfo info;
   info.width = int32_t(d.width);

@@ -116,9 +116,9 @@ TEST(ConverterBounds, HostileHeadersAreRefusedOrConvertedWithinBounds) {
   const std::optional<uint64_t> dense;
   const Hostile cases[] = {
       {"BMP of 1 x 400 million RLE pixels in 64 bytes", "BMP_ZUNO.EXE", rleBmp(1, 400'000'000),
-       dense, nullptr, "has more than 1048576 rows", 0, 0, ""},
+       dense, nullptr, "has a side longer than 1048576 pixels", 0, 0, ""},
       {"BMP of 400 million x 1 RLE pixels in 64 bytes", "BMP_ZUNO.EXE", rleBmp(400'000'000, 1),
-       dense, nullptr, "has more than 1048576 pixels in a row", 0, 0, ""},
+       dense, nullptr, "has a side longer than 1048576 pixels", 0, 0, ""},
       {"BMP of 400000 x 1000 RLE pixels in 64 bytes", "BMP_ZUNO.EXE", rleBmp(400'000, 1000), dense,
        nullptr, nullptr, 23530, 59, "reduced by 17"},
       {"MAG: /dev/zero", "MAG_ZUNO.EXE", "", dense, "/dev/zero", "not a regular file", 0, 0, ""},

@@ -3,15 +3,18 @@
 // programs are checked on what every one of them must do; FAKE_ZUNO, the
 // same converter main over a made-up picture format, reaches every stage and
 // every failure with a raster the test chooses.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "convert/handmade_files.h"
 #include "convert/program_checks.h"
 #include "gtest/gtest.h"
 #include "support/process.h"
@@ -23,15 +26,17 @@ namespace {
 struct Program {
   const char* name;
   const char* sample;  // a good picture of its format, under tests/samples
+  const char* other;   // a good picture of another format kantero reads
+  const char* otherFormat;
 };
 
 const Program kPrograms[] = {
-    {"JPG_ZUNO.EXE", "jpeg/libjpeg-turbo/testorig.jpg"},
-    {"TIF_ZUNO.EXE", "tiff/libtiff/palette-1c-8b.tiff"},
-    {"BMP_ZUNO.EXE", "bmp/bmpsuite/g/pal8.bmp"},
-    {"GIF_ZUNO.EXE", "gif/giflib/treescap-interlaced.gif"},
-    {"MAG_ZUNO.EXE", "mag/synth_example_8x3.mag"},
-    {"PI_ZUNO.EXE", "pi/synth_example_4x2.pi"},
+    {"JPG_ZUNO.EXE", "jpeg/libjpeg-turbo/testorig.jpg", "png/pngsuite/basn0g01.png", "PNG"},
+    {"TIF_ZUNO.EXE", "tiff/libtiff/palette-1c-8b.tiff", "jpeg/libjpeg-turbo/testorig.jpg", "JPEG"},
+    {"BMP_ZUNO.EXE", "bmp/bmpsuite/g/pal8.bmp", "tiff/libtiff/palette-1c-8b.tiff", "TIFF"},
+    {"GIF_ZUNO.EXE", "gif/giflib/treescap-interlaced.gif", "bmp/bmpsuite/g/pal8.bmp", "BMP"},
+    {"MAG_ZUNO.EXE", "mag/synth_example_8x3.mag", "pi/synth_example_4x2.pi", "PI"},
+    {"PI_ZUNO.EXE", "pi/synth_example_4x2.pi", "mag/synth_example_8x3.mag", "MAG"},
 };
 
 void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
@@ -81,11 +86,45 @@ TEST_P(ConverterProgram, RefusesAnInputItCannotReadInOneLine) {
   const Program& p = GetParam();
   TempFolder folder;
   const std::string out = folder.file("out.knp");
-  for (const std::string& input : {folder.file("no such picture"), folder.path()}) {
-    RunResult r = runConverterProgram(programPath(p), input, out);
-    EXPECT_TRUE(isCleanRefusal(r, p.name, input)) << input;
-    EXPECT_FALSE(folder.exists("out.knp")) << input;
+  ASSERT_EQ(mkfifo(folder.file("fifo.jpg").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder.file("d.jpg"));
+  struct Input {
+    std::string path;
+    const char* reason;
+  };
+  // A FIFO that no one writes to would keep a reader waiting for ever, and
+  // a device can be endless: neither is opened.
+  const Input inputs[] = {
+      {folder.file("no such picture"), "No such file or directory"},
+      {folder.file("d.jpg"), "not a regular file but a folder"},
+      {folder.file("fifo.jpg"), "not a regular file but a FIFO"},
+      {"/dev/zero", "not a regular file but a device"},
+  };
+  for (const Input& input : inputs) {
+    RunResult r = runConverterProgram(programPath(p), input.path, out);
+    EXPECT_TRUE(isCleanRefusal(r, p.name, input.path)) << input.path;
+    EXPECT_NE(r.err.find(input.reason), std::string::npos) << r.err;
+    EXPECT_FALSE(folder.exists("out.knp")) << input.path;
   }
+}
+
+// A picture of another format under this converter's name (a PNG picture
+// named photo.jpg) is refused with a line that says what it is; the
+// converter's own format, damaged, is never named as another.
+TEST_P(ConverterProgram, SaysWhatAPictureOfAnotherFormatIs) {
+  const Program& p = GetParam();
+  TempFolder folder;
+  const std::string other = samplesFolder() + "/" + p.other;
+  RunResult r = runConverterProgram(programPath(p), other, folder.file("out.knp"));
+  EXPECT_TRUE(isCleanRefusal(r, p.name, other));
+  EXPECT_NE(r.err.find(std::string("; this is a ") + p.otherFormat + " picture\n"),
+            std::string::npos)
+      << r.err;
+  // The sample's first bytes and nothing more: refused, but not as another.
+  folder.write("cut", readFile(samplePath(p)).substr(0, 16));
+  r = runConverterProgram(programPath(p), folder.file("cut"), folder.file("out.knp"));
+  EXPECT_TRUE(isCleanRefusal(r, p.name, folder.file("cut")));
+  EXPECT_EQ(r.err.find("this is a"), std::string::npos) << r.err;
 }
 
 TEST_P(ConverterProgram, RefusesAnOutputFolderThatDoesNotExist) {
@@ -111,6 +150,128 @@ INSTANTIATE_TEST_SUITE_P(Six, ConverterProgram, ::testing::ValuesIn(kPrograms),
                            std::string name = param.param.name;
                            return name.substr(0, name.find('_'));
                          });
+
+// ---------------------------------------------------------------- bounds
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KANTERO_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KANTERO_TEST_SANITIZED 1
+#endif
+#endif
+
+// What a converter may spend on a small file that claims a huge picture
+// (src/convert/limits.h): a few hundred megabytes and a few seconds. The
+// programs run under this address-space limit, the decoder's budget of
+// 256 MB and room for the program around it (none of the pictures below
+// needs turning, which would hold the picture once more), except in a
+// sanitizer build, whose shadow memory alone is larger; and under a time
+// limit that only a hang reaches.
+constexpr long kAddressSpaceBytes = 512L << 20;
+
+RunResult runWithinBounds(const std::string& program, const std::string& input,
+                          const std::string& output) {
+  RunOptions options;
+  options.environment["KANTERO_COLOURSPACE"] = std::nullopt;
+  options.timeLimitSeconds = 120;
+#ifdef KANTERO_TEST_SANITIZED
+  return runProgram(program, {"KANTERO", input, output}, options);
+#else
+  return runProgram(
+      "/usr/bin/prlimit",
+      {"--as=" + std::to_string(kAddressSpaceBytes), "--", program, "KANTERO", input, output},
+      options);
+#endif
+}
+
+// A grey TIFF of 1 x height pixels, uncompressed, written by libtiff.
+std::string tallTiff(const TempFolder& folder, uint32_t height) {
+  const std::string path = folder.file("tall-source.tif");
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  EXPECT_NE(tif, nullptr);
+  if (tif == nullptr) return "";
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 1u);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 65536u);
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t value = uint8_t(y);
+    if (TIFFWriteScanline(tif, &value, y, 0) != 1) break;
+  }
+  TIFFClose(tif);
+  return readFile(path);
+}
+
+struct BoundCase {
+  const char* what;
+  const char* program;
+  std::function<std::string(const TempFolder&)> file;
+  const char* refusal;  // nullptr: converts
+};
+
+// Each file is a few bytes to a megabyte and claims far more; each is
+// refused for the reason its bound gives, before the memory is taken, or
+// converted within the bounds.
+TEST(ConverterBounds, SmallFilesThatClaimHugePicturesAreRefusedOrConvertedWithinBounds) {
+  const BoundCase cases[] = {
+      {"1000 empty arithmetic-coded scans of 20000 x 20000", "JPG_ZUNO.EXE",
+       [](const TempFolder&) { return manyScanJpeg(20000, 20000, 1000, ""); },
+       "would take more than 256 MB"},
+      {"a progressive 4-component header of 20000 x 20000", "JPG_ZUNO.EXE",
+       [](const TempFolder&) {
+         return handmadeJpeg(0xCA, 20000, 20000, 4, {{{1, 2, 3, 4}, 0, 0, 0, 0, ""}});
+       },
+       "would take more than 256 MB"},
+      {"65 scans", "JPG_ZUNO.EXE",
+       [](const TempFolder&) { return manyScanJpeg(256, 256, 65, std::string(1, '\0')); },
+       "more than 64 scans"},
+      {"64 scans of one byte each over 4000 x 4000", "JPG_ZUNO.EXE",
+       [](const TempFolder&) { return manyScanJpeg(4000, 4000, 64, std::string(1, '\0')); },
+       nullptr},
+      {"1 x 1 picture in one 65536 x 6096 tile", "TIF_ZUNO.EXE",
+       [](const TempFolder& folder) { return giantTileTiff(folder, 1, 1, 8, 65536, 6096); },
+       nullptr},
+      {"the same at 16 bits, which libtiff decodes whole", "TIF_ZUNO.EXE",
+       [](const TempFolder& folder) { return giantTileTiff(folder, 1, 1, 16, 65536, 6096); },
+       "one row of TIFF tiles would take more than 256 MB"},
+      {"16-bit RGB in one strip of 10000 x 10000", "TIF_ZUNO.EXE",
+       [](const TempFolder&) {
+         std::vector<TiffEntry> entries =
+             stripEntries(10000, 10000, 16, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_RGB, 64);
+         entries[6].value = 3;  // samples per pixel
+         return handmadeTiff(entries, std::string(64, '\0'));
+       },
+       "one band of TIFF strips would take more than 256 MB"},
+      {"1 x 400 000 000 pixels", "TIF_ZUNO.EXE",
+       [](const TempFolder&) {
+         return handmadeTiff(
+             stripEntries(1, 400000000, 8, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_MINISBLACK, 64),
+             std::string(64, '\0'));
+       },
+       "has a side longer than 1048576 pixels"},
+      {"1 x 1048576 pixels, the longest side", "TIF_ZUNO.EXE",
+       [](const TempFolder& folder) { return tallTiff(folder, 1u << 20); }, nullptr},
+  };
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    folder.write("picture", c.file(folder));
+    const RunResult r = runWithinBounds(binFolder() + "/" + c.program, folder.file("picture"),
+                                        folder.file("out.knp"));
+    ASSERT_FALSE(r.timedOut) << describe(r);
+    if (c.refusal != nullptr) {
+      EXPECT_TRUE(isCleanRefusal(r, c.program, folder.file("picture")));
+      EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+      EXPECT_FALSE(folder.exists("out.knp"));
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_TRUE(parseKnp(folder.read("out.knp")).ok);
+  }
+}
 
 // ---------------------------------------------------------------- FAKE_ZUNO
 
@@ -216,15 +377,28 @@ TEST(FakeConverter, ReducesAPictureTooWideForTheFormatAndSaysSo) {
   EXPECT_EQ(static_cast<uint8_t>(knp.pixels[0]), 10);
 }
 
-TEST(FakeConverter, ReducesAPictureTooTallOnceUpright) {
-  TempFolder folder;
-  // Stored 40000 x 2, shown 2 x 40000 after a quarter turn: reduced by 2.
-  Conversion c = convertFake(folder, fakeHeader("40000 2 grey 6 pattern"));
-  ASSERT_EQ(c.run.exitCode, 0) << describe(c.run);
-  KnpFile knp = parseKnp(c.output);
-  ASSERT_TRUE(knp.ok) << knp.problem;
-  EXPECT_EQ(knp.width, 1);
-  EXPECT_EQ(knp.height, 20000);
+TEST(FakeConverter, ReducesAPictureTooTallOnceUprightOrOfTheLongestSide) {
+  struct Case {
+    const char* header;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      // Stored 40000 x 2, shown 2 x 40000 after a quarter turn: reduced by 2.
+      {"40000 2 grey 6 pattern", 1, 20000},
+      // The longest side any reader takes (2^20 pixels): reduced by 33, the
+      // smallest factor that fits 32767 rows.
+      {"1 1048576 grey 1 pattern", 1, 31776},
+  };
+  for (const Case& k : cases) {
+    TempFolder folder;
+    Conversion c = convertFake(folder, fakeHeader(k.header));
+    ASSERT_EQ(c.run.exitCode, 0) << k.header << ": " << describe(c.run);
+    KnpFile knp = parseKnp(c.output);
+    ASSERT_TRUE(knp.ok) << k.header << ": " << knp.problem;
+    EXPECT_EQ(knp.width, k.width) << k.header;
+    EXPECT_EQ(knp.height, k.height) << k.header;
+  }
 }
 
 TEST(FakeConverter, RefusesInOneLineAndLeavesNothingWhenTheReaderFails) {
@@ -248,6 +422,41 @@ TEST(FakeConverter, RefusesInOneLineAndLeavesNothingWhenTheReaderFails) {
       EXPECT_TRUE(isCleanRefusal(c.run, "FAKE_ZUNO", folder.file("in.fake"))) << shown;
       EXPECT_NE(c.run.err.find(k.reason), std::string::npos) << shown << ": " << c.run.err;
       EXPECT_FALSE(c.outputExists) << shown;
+    }
+  }
+}
+
+// The note on another format comes from the converter main, so that every
+// converter has it, the ones for PNG, WebP and HEIF too: FAKE_ZUNO, which
+// reads none of them, names each.
+TEST(FakeConverter, NamesTheFormatOfAPictureOfAnotherKind) {
+  const std::string ftyp = std::string(
+      "\0\0\0\x18"
+      "ftyp",
+      8);
+  struct Case {
+    std::string picture;
+    const char* note;  // empty: none
+  };
+  const Case cases[] = {
+      {std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16), "; this is a PNG picture"},
+      {std::string("RIFF\x24\0\0\0WEBPVP8L", 16), "; this is a WebP picture"},
+      {ftyp + "heicmif1", "; this is a HEIF picture"},
+      {ftyp + "avifmif1", "; this is an AVIF picture"},
+      {readFile(samplesFolder() + "/jpeg/libjpeg-turbo/testorig.jpg"), "; this is a JPEG picture"},
+      {"ZORVIK" + bytes({2, 0, 1, 0, 8, 0, 7, 7}), "; this is a KNP picture"},
+      {"just some text\n", ""},
+      // Its own format, damaged: nothing to add.
+      {fakeHeader("3 2 grey 1 data") + bytes({1, 2}), ""},
+  };
+  for (const Case& k : cases) {
+    TempFolder folder;
+    Conversion c = convertFake(folder, k.picture);
+    EXPECT_TRUE(isCleanRefusal(c.run, "FAKE_ZUNO", folder.file("in.fake"))) << k.note;
+    if (*k.note == '\0') {
+      EXPECT_EQ(c.run.err.find("this is a"), std::string::npos) << c.run.err;
+    } else {
+      EXPECT_NE(c.run.err.find(std::string(k.note) + "\n"), std::string::npos) << c.run.err;
     }
   }
 }
@@ -291,6 +500,8 @@ TEST(FakeConverter, RefusesPicturesTheReaderRefusesBeforeCreatingTheOutput) {
       fakeHeader("3 2 grey 1 data") + bytes({1, 2, 3}),  // ends inside the pixels
       fakeHeader("0 5 grey 1 pattern"),
       fakeHeader("40000 40000 grey 1 pattern"),  // 1.6 billion pixels
+      fakeHeader("1 1048577 grey 1 pattern"),    // a side longer than any reader takes
+      fakeHeader("1048577 1 rgb 1 pattern"),
   };
   for (const std::string& picture : pictures) {
     TempFolder folder;

@@ -13,6 +13,7 @@
 // After <cstdio>: jpeglib.h uses FILE undeclared.
 #include <jpeglib.h>
 
+#include "convert/handmade_files.h"
 #include "convert/raster.h"
 #include "convert/rd_jpeg_exif.h"
 #include "convert/sinks_for_tests.h"
@@ -32,11 +33,17 @@ struct IfdEntry {
   uint16_t tag;
   uint16_t type;
   uint32_t count;
-  uint32_t value;  // a SHORT sits in the first two bytes of the field
+  uint32_t value;  // a SHORT sits in the first two bytes of the field, a BYTE in the first
 };
 
+constexpr uint16_t kByte = 1;
 constexpr uint16_t kShort = 3;
 constexpr uint16_t kLong = 4;
+constexpr uint16_t kRational = 5;
+constexpr uint16_t kSignedByte = 6;
+constexpr uint16_t kUndefined = 7;
+constexpr uint16_t kSignedShort = 8;
+constexpr uint16_t kSignedLong = 9;
 
 class ExifBuilder {
  public:
@@ -53,7 +60,13 @@ class ExifBuilder {
     tiff += u16(declaredCount >= 0 ? uint16_t(declaredCount) : uint16_t(entries.size()));
     for (const IfdEntry& e : entries) {
       tiff += u16(e.tag) + u16(e.type) + u32(e.count);
-      tiff += e.type == kShort ? u16(uint16_t(e.value)) + u16(0) : u32(e.value);
+      if (e.type == kShort || e.type == kSignedShort) {
+        tiff += u16(uint16_t(e.value)) + u16(0);
+      } else if (e.type == kByte || e.type == kSignedByte || e.type == kUndefined) {
+        tiff += std::string{char(e.value & 0xFF), 0, 0, 0};
+      } else {
+        tiff += u32(e.value);
+      }
     }
     tiff += u32(0);  // no next directory
     return std::string("Exif\0\0", 6) + tiff;
@@ -125,8 +138,25 @@ TEST(ExifOrientationTest, ReadsOrRefusesEachSegment) {
       {"value 9", be.build(cameraEntries(9)), true, 1, true},
       {"value 0x0100 read in the wrong order would be 1", le.build(cameraEntries(0x0100)), true, 1,
        true},
-      {"LONG instead of SHORT", le.build({{0x0112, kLong, 1, 6}}), true, 1, true},
+      // Any integer type holding 1..8 counts, as readers in common use have it.
+      {"LONG", le.build({{0x0112, kLong, 1, 6}}), true, 6, false},
+      {"LONG big endian", be.build({{0x0112, kLong, 1, 8}}), true, 8, false},
+      {"SLONG", be.build({{0x0112, kSignedLong, 1, 6}}), true, 6, false},
+      {"SSHORT", le.build({{0x0112, kSignedShort, 1, 3}}), true, 3, false},
+      {"BYTE", be.build({{0x0112, kByte, 1, 7}}), true, 7, false},
+      {"SBYTE", le.build({{0x0112, kSignedByte, 1, 2}}), true, 2, false},
+      {"SLONG -6", le.build({{0x0112, kSignedLong, 1, uint32_t(-6)}}), true, 1, true},
+      {"SSHORT -1", be.build({{0x0112, kSignedShort, 1, 0xFFFF}}), true, 1, true},
+      {"LONG 0x10006", le.build({{0x0112, kLong, 1, 0x10006}}), true, 1, true},
+      {"RATIONAL", le.build({{0x0112, kRational, 1, 0x20}}), true, 1, true},
+      {"UNDEFINED", be.build({{0x0112, kUndefined, 1, 6}}), true, 1, true},
       {"count 0", be.build({{0x0112, kShort, 0, 6}}), true, 1, true},
+      // Two LONGs do not fit the field: they lie at the offset it holds,
+      // here just behind the directory (8 + 2 + 12 + 4).
+      {"two LONGs at an offset", le.build({{0x0112, kLong, 2, 26}}) + le.u32(5) + le.u32(1), true,
+       5, false},
+      {"two LONGs past the end", le.build({{0x0112, kLong, 2, 26}}) + le.u32(5).substr(0, 3), true,
+       1, true},
   };
   for (const ExifCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,6 +197,8 @@ struct JpegRecipe {
   bool arithmetic = false;
   int restartRows = 0;
   std::vector<std::string> app1;  // segment payloads, in order
+  int flatFromRow = -1;           // rows from here on are one flat grey; -1: none
+  int flatValue = 128;
 };
 
 int componentsOf(J_COLOR_SPACE space) {
@@ -204,7 +236,10 @@ std::string encodeJpeg(const JpegRecipe& recipe) {
   while (cinfo.next_scanline < cinfo.image_height) {
     const int y = int(cinfo.next_scanline);
     for (int x = 0; x < recipe.width; ++x) {
-      for (int c = 0; c < components; ++c) row[size_t(x * components + c)] = sample(x, y, c);
+      for (int c = 0; c < components; ++c) {
+        const bool flat = recipe.flatFromRow >= 0 && y >= recipe.flatFromRow;
+        row[size_t(x * components + c)] = flat ? uint8_t(recipe.flatValue) : sample(x, y, c);
+      }
     }
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
@@ -347,6 +382,8 @@ TEST(JpegReaderTest, ReportsTheExifOrientationWithoutApplyingIt) {
       {"none", {}, 1, nullptr},
       {"little endian 6", {le.build(cameraEntries(6))}, 6, nullptr},
       {"big endian 8", {be.build(cameraEntries(8))}, 8, nullptr},
+      {"stored as SLONG", {le.build({{0x010F, 2, 4, 0}, {0x0112, kSignedLong, 1, 6}})}, 6, nullptr},
+      {"stored as LONG", {be.build({{0x0112, kLong, 1, 8}})}, 8, nullptr},
       {"XMP before EXIF", {xmp, be.build(cameraEntries(3))}, 3, nullptr},
       {"only the first EXIF counts",
        {le.build(cameraEntries(5)), le.build(cameraEntries(7))},
@@ -382,6 +419,48 @@ size_t findMarker(const std::string& bytes, uint8_t code) {
   return 0;
 }
 
+// Where the entropy-coded data of the scan-th scan (counting from 1) lies:
+// from the end of its header to the next marker (0xFF 0x00 is a data byte,
+// 0xFF 0xD0..0xD7 a restart marker inside the data).
+std::pair<size_t, size_t> scanData(const std::string& bytes, int scan) {
+  int seen = 0;
+  for (size_t i = 2; i + 3 < bytes.size();) {
+    if (uint8_t(bytes[i]) != 0xFF) {
+      ++i;
+      continue;
+    }
+    const uint8_t code = uint8_t(bytes[i + 1]);
+    const size_t length = size_t(uint8_t(bytes[i + 2])) << 8 | uint8_t(bytes[i + 3]);
+    if (code != 0xDA) {
+      i += 2 + length;
+      continue;
+    }
+    const size_t start = i + 2 + length;
+    size_t end = start;
+    while (end + 1 < bytes.size() &&
+           !(uint8_t(bytes[end]) == 0xFF && uint8_t(bytes[end + 1]) != 0 &&
+             (uint8_t(bytes[end + 1]) < 0xD0 || uint8_t(bytes[end + 1]) > 0xD7))) {
+      ++end;
+    }
+    if (++seen == scan) return {start, end};
+    i = end;
+  }
+  ADD_FAILURE() << "no scan " << scan;
+  return {0, 0};
+}
+
+// The file with the data of one scan replaced.
+std::string withScanData(const std::string& bytes, int scan, const std::string& data) {
+  const auto [start, end] = scanData(bytes, scan);
+  return bytes.substr(0, start) + data + bytes.substr(end);
+}
+
+// The file up to the middle of one scan's data, and then the given bytes.
+std::string cutInScan(const std::string& bytes, int scan, const std::string& then) {
+  const auto [start, end] = scanData(bytes, scan);
+  return bytes.substr(0, start + (end - start) / 2) + then;
+}
+
 TEST(JpegReaderTest, RefusesFilesThatLosePictureData) {
   JpegRecipe big;
   big.width = 160;
@@ -393,6 +472,9 @@ TEST(JpegReaderTest, RefusesFilesThatLosePictureData) {
   JpegRecipe arithmeticRecipe = big;
   arithmeticRecipe.arithmetic = true;
   const std::string arithmetic = encodeJpeg(arithmeticRecipe);
+  JpegRecipe progressiveArithmeticRecipe = progressiveRecipe;
+  progressiveArithmeticRecipe.arithmetic = true;
+  const std::string progressiveArithmetic = encodeJpeg(progressiveArithmeticRecipe);
   const size_t arithmeticScan = findMarker(arithmetic, 0xDA);
   const size_t scan = findMarker(baseline, 0xDA);
   const size_t secondScan = findMarker(progressive.substr(findMarker(progressive, 0xDA) + 2), 0xDA);
@@ -423,11 +505,100 @@ TEST(JpegReaderTest, RefusesFilesThatLosePictureData) {
        "file ends inside the picture data"},
       {"stray marker in the data", strayMarker, "Corrupt JPEG data"},
       {"header larger than 400 million pixels", hugeHeader, "400 million"},
+      // A scan without data loses its part of the picture, whatever the
+      // coding (the arithmetic decoder would read zeros without a word).
+      {"Huffman-coded, scan without data", withScanData(baseline, 1, ""), "holds no data"},
+      {"arithmetic-coded, scan without data", withScanData(arithmetic, 1, ""), "holds no data"},
+      {"progressive arithmetic, third scan without data",
+       withScanData(progressiveArithmetic, 3, ""), "scan 3 of the JPEG holds no data"},
+      // A cut scan followed by a marker: the Huffman decoder runs dry; the
+      // arithmetic one reads zeros, which here decode to nonsense, and
+      // where they would not, what the marker is tells (below).
+      {"Huffman-coded, cut inside the scan, end marker after", cutInScan(baseline, 1, "\xFF\xD9"),
+       "Corrupt JPEG data"},
+      {"arithmetic-coded, cut inside the scan, a comment after",
+       cutInScan(arithmetic, 1, testing::jpegSegment(0xFE, "cut here") + "\xFF\xD9"), ""},
+      {"arithmetic-coded, cut inside the scan, a restart marker after",
+       cutInScan(arithmetic, 1, "\xFF\xD0\xFF\xD9"), ""},
+      // A progressive picture that ends early with an end marker lacks its
+      // last scans: coefficients of the picture never arrived.
+      {"progressive arithmetic, cut in the fourth scan, end marker after",
+       cutInScan(progressiveArithmetic, 4, "\xFF\xD9"), "before the picture is complete"},
+      {"progressive Huffman, end marker after the fifth scan",
+       progressive.substr(0, scanData(progressive, 5).second) + "\xFF\xD9",
+       "before the picture is complete"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string reason = refusal(c.bytes);
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+  }
+}
+
+// Arithmetic-coded data may end before its last decision: the decoder
+// reads zeros in place of the zero bytes the encoder dropped, so a picture
+// whose lower half is flat meets its end marker early and is still whole.
+// A single scan must then run into the end of the picture; any other
+// marker there means that the data behind it is missing.
+TEST(JpegReaderTest, ArithmeticDataEndsAtTheEndOfThePicture) {
+  for (bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "sequential");
+    JpegRecipe recipe;
+    recipe.width = 96;
+    recipe.height = 96;
+    recipe.arithmetic = true;
+    recipe.progressive = progressive;
+    recipe.flatFromRow = 24;
+    const std::string whole = encodeJpeg(recipe);
+    const ReadResult got = readBytes(whole);
+    EXPECT_EQ(flatten(got.raster), decodeWithLibjpeg(whole));
+    EXPECT_EQ(got.warnings, "");
+    if (progressive) continue;
+    // A comment between the data and the end marker: the decoder meets it
+    // in the flat part, where it cannot tell missing data from dropped
+    // zeros.
+    const std::string end = "\xFF\xD9";
+    const std::string commented =
+        whole.substr(0, whole.size() - end.size()) + testing::jpegSegment(0xFE, "a comment") + end;
+    EXPECT_NE(refusal(commented).find("runs into a marker (0xFFFE)"), std::string::npos);
+  }
+}
+
+// Sound files whose scans hold little or nothing: libjpeg codes a flat
+// block to no data at all, so a flat picture of one block has empty scans,
+// and one with a restart marker after every block empty restart intervals.
+// They convert.
+TEST(JpegReaderTest, ConvertsFlatPicturesWhoseScansOrIntervalsAreEmpty) {
+  struct Case {
+    const char* name;
+    int height;
+    bool progressive;
+    int restartRows;
+  };
+  const Case cases[] = {
+      {"one block", 8, false, 0},
+      {"one block, progressive", 8, true, 0},
+      {"a column of blocks, a restart after each", 64, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JpegRecipe recipe;
+    recipe.width = 8;
+    recipe.height = c.height;
+    recipe.input = JCS_GRAYSCALE;
+    recipe.arithmetic = true;
+    recipe.progressive = c.progressive;
+    recipe.restartRows = c.restartRows;
+    recipe.flatFromRow = 0;
+    const std::string bytes = encodeJpeg(recipe);
+    // The first scan has no data, or its first interval none: a restart
+    // marker stands right at its start.
+    const auto [start, end] = scanData(bytes, 1);
+    ASSERT_TRUE(start == end ||
+                (uint8_t(bytes[start]) == 0xFF && (uint8_t(bytes[start + 1]) & 0xF8) == 0xD0))
+        << "the first scan begins with data";
+    const ReadResult got = readBytes(bytes);
+    EXPECT_EQ(flatten(got.raster), decodeWithLibjpeg(bytes));
   }
 }
 
@@ -463,5 +634,53 @@ TEST(JpegReaderTest, ConvertsWithAWarningWhatLosesNoPictureData) {
   }
 }
 
+// Counts what a reader hands on and keeps nothing, for pictures too large
+// to keep in a test.
+class CountingSink : public RasterSink {
+ public:
+  void begin(const RasterInfo& given) override { info = given; }
+  void row(const uint8_t*) override { ++rows; }
+  void end() override { ++ends; }
+
+  RasterInfo info;
+  int64_t rows = 0;
+  int ends = 0;
+};
+
+// A progressive picture of 12000 x 12000 grey pixels keeps 288 MB of
+// coefficients: more than a small file may take, but a file of 8 MB may
+// take 48 times itself.
+TEST(JpegReaderTest, TheMemoryAFileMayTakeGrowsWithTheFile) {
+  const std::string picture = testing::manyScanJpeg(12000, 12000, 2, std::string(1, '\0'));
+  struct Case {
+    const char* name;
+    size_t padding;  // bytes behind the end marker
+    bool converts;
+  };
+  const Case cases[] = {
+      {"a file of a few hundred bytes", 0, false},
+      {"the same picture in a file of 8 MB", 8u << 20, true},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.write("large.jpg", picture + std::string(c.padding, '\0'));
+    CountingSink sink;
+    ::testing::internal::CaptureStderr();
+    try {
+      readJpeg(folder.file("large.jpg").c_str(), sink);
+      ::testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(c.converts) << "converted";
+      EXPECT_EQ(sink.rows, 12000);
+      EXPECT_EQ(sink.ends, 1);
+    } catch (const ConvertError& error) {
+      ::testing::internal::GetCapturedStderr();
+      EXPECT_FALSE(c.converts) << error.what();
+      EXPECT_NE(std::string(error.what()).find("more than 256 MB"), std::string::npos)
+          << error.what();
+      EXPECT_EQ(sink.rows, 0);
+    }
+  }
+}
 }  // namespace
 }  // namespace kantero::convert

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/handmade_files.h"
 #include "convert/raster.h"
 #include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
@@ -240,7 +241,8 @@ Rgb meaning(const TiffRecipe& recipe) {
 }
 
 // libtiff's RGBA interface on the whole picture in its stored orientation,
-// composited over white: colour comes with associated alpha, grey as stored.
+// composited over white: colour comes with associated alpha, grey mostly as
+// stored.
 Rgb rgbaInterface(const std::string& path, const TiffRecipe& recipe) {
   TIFF* tif = TIFFOpen(path.c_str(), "r");
   EXPECT_NE(tif, nullptr);
@@ -254,7 +256,10 @@ Rgb rgbaInterface(const std::string& path, const TiffRecipe& recipe) {
   TIFFClose(tif);
   const bool grey =
       recipe.photometric == PHOTOMETRIC_MINISBLACK || recipe.photometric == PHOTOMETRIC_MINISWHITE;
-  const bool weighted = !grey || recipe.alpha == EXTRASAMPLE_ASSOCALPHA;
+  // Grey comes weighted by its alpha when the file stores it so, and when
+  // the interface weights straight alpha in a plane of its own.
+  const bool weighted = !grey || recipe.alpha == EXTRASAMPLE_ASSOCALPHA ||
+                        (recipe.alpha != kNoAlpha && recipe.planar == PLANARCONFIG_SEPARATE);
   Rgb out;
   for (uint32_t abgr : raster) {
     const uint32_t a = TIFFGetA(abgr);
@@ -418,8 +423,31 @@ TEST(TiffReaderTest, ReadsEveryVariantLikeTheRgbaInterface) {
        PixelFormat::kRgb},
       {"grey with straight alpha",
        with(grey(8), [](TiffRecipe& s) { s.alpha = EXTRASAMPLE_UNASSALPHA; }), PixelFormat::kGrey},
+      // Associated (premultiplied) alpha: the grey over white is g + 255 - a,
+      // row by row and through the RGBA interface alike.
       {"grey with associated alpha",
        with(grey(8), [](TiffRecipe& s) { s.alpha = EXTRASAMPLE_ASSOCALPHA; }), PixelFormat::kGrey},
+      {"grey with associated alpha, tiled",
+       with(grey(8),
+            [](TiffRecipe& s) {
+              s.alpha = EXTRASAMPLE_ASSOCALPHA;
+              s.tileSize = 16;
+            }),
+       PixelFormat::kGrey, true, false},  // the partial tiles, as below
+      {"grey with associated alpha, planes apart",
+       with(grey(8),
+            [](TiffRecipe& s) {
+              s.alpha = EXTRASAMPLE_ASSOCALPHA;
+              s.planar = PLANARCONFIG_SEPARATE;
+            }),
+       PixelFormat::kGrey},
+      {"grey with straight alpha, planes apart",
+       with(grey(8),
+            [](TiffRecipe& s) {
+              s.alpha = EXTRASAMPLE_UNASSALPHA;
+              s.planar = PLANARCONFIG_SEPARATE;
+            }),
+       PixelFormat::kGrey},
       // libtiff 4.5's RGBA interface misplaces grey-with-alpha pixels in the
       // partial tiles at the right edge; the samples' meaning is the judge.
       {"min-is-white with alpha, tiled",
@@ -593,8 +621,15 @@ TEST(TiffReaderTest, RefusesDamagedFiles) {
     const std::string half = strip.substr(0, strip.size() / 2);
     folder.write("cut-file.tif", build(half, uint32_t(strip.size())));
     folder.write("cut-strip.tif", build(half, uint32_t(half.size())));
-    EXPECT_NE(refusal(folder.file("cut-file.tif")), "");
-    EXPECT_NE(refusal(folder.file("cut-strip.tif")), "");
+    for (const char* name : {"cut-file.tif", "cut-strip.tif"}) {
+      SCOPED_TRACE(name);
+      // A reason that says something: never one that stops after a colon
+      // where the compression library's own words were missing.
+      const std::string reason = refusal(folder.file(name));
+      const size_t last = reason.find_last_not_of(' ');
+      ASSERT_NE(last, std::string::npos);
+      EXPECT_NE(reason[last], ':') << reason;
+    }
   }
 }
 
@@ -630,24 +665,126 @@ TEST(TiffReaderTest, RefusesFilesThatAreNoPictureOrTooLarge) {
   }
 }
 
-// Tiles far larger than the picture are refused before their memory is taken.
-TEST(TiffReaderTest, RefusesTilesLargerThanAnyPicture) {
+// A tile far larger than the picture: only the rows the picture covers are
+// decoded (the whole 65536 x 6096 tile would take 400 MB and more), so the
+// picture converts. The RGBA interface decodes whole tiles, so there a tile
+// larger than the decoder may hold is refused before its memory is taken.
+TEST(TiffReaderTest, DecodesOfAGiantTileOnlyTheRowsThePictureCovers) {
   TempFolder folder;
-  for (uint16_t bits : {8, 16}) {  // row by row, and through the RGBA interface
-    TIFF* tif = TIFFOpen(folder.file("tiles.tif").c_str(), "w");
+  struct Case {
+    uint32_t width;
+    uint32_t height;
+    uint16_t bits;
+    const char* refusal;  // nullptr: converts
+  };
+  const Case cases[] = {
+      {1, 1, 8, nullptr},
+      {20, 16, 8, nullptr},
+      {1, 1, 16, "more than 256 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+                 std::to_string(c.bits) + " bits");
+    folder.write("giant.tif",
+                 testing::giantTileTiff(folder, c.width, c.height, c.bits, 65536, 6096));
+    if (c.refusal != nullptr) {
+      const std::string reason = refusal(folder.file("giant.tif"));
+      EXPECT_NE(reason.find(c.refusal), std::string::npos) << reason;
+      continue;
+    }
+    const ReadResult got = readFile(folder.file("giant.tif"));
+    ASSERT_EQ(got.raster.info.width, int32_t(c.width));
+    ASSERT_EQ(got.raster.info.height, int32_t(c.height));
+    for (uint32_t y = 0; y < c.height; ++y) {
+      for (uint32_t x = 0; x < c.width; ++x) {
+        EXPECT_EQ(got.raster.rows[y][x], uint8_t(x + 3 * y)) << x << ", " << y;
+      }
+    }
+  }
+}
+
+// libtiff turns an 8-bit palette picture whose colour map is missing or of
+// the wrong length into a grey one without a word; its indices would print
+// as grey values (almost black for small indices). Such a file is refused.
+TEST(TiffReaderTest, RefusesAPalettePictureWithoutItsColourMap) {
+  auto colourMap = [](uint32_t entries) {
+    std::string bytes;
+    for (int channel = 0; channel < 3; ++channel) {
+      for (uint32_t i = 0; i < entries; ++i) bytes += testing::le16((i * 40 + 7) * 257 & 0xFFFF);
+    }
+    return bytes;
+  };
+  auto palettePicture = [&](uint16_t bits, int mapEntries) {
+    const std::string pixels(bits == 8 ? 16 : 8, '\x03');
+    std::vector<testing::TiffEntry> entries = testing::stripEntries(
+        4, 4, bits, COMPRESSION_NONE, PHOTOMETRIC_PALETTE, uint32_t(pixels.size()));
+    if (mapEntries > 0) {
+      entries.push_back({320, 3, uint32_t(3 * mapEntries), 0, colourMap(uint32_t(mapEntries))});
+    }
+    return testing::handmadeTiff(entries, pixels);
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;  // nullptr: converts
+  };
+  const Case cases[] = {
+      {"8-bit with its colour map", palettePicture(8, 256), nullptr},
+      {"8-bit without a colour map", palettePicture(8, 0), "without a colour map"},
+      {"8-bit, colour map one entry short", palettePicture(8, 255),
+       "colour map holds 765 values; a palette of 8-bit indices needs 768"},
+      {"8-bit, colour map one entry long", palettePicture(8, 257), "holds 771 values"},
+      {"4-bit without a colour map", palettePicture(4, 0), "Colormap"},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.write("palette.tif", c.bytes);
+    if (c.reason == nullptr) {
+      const ReadResult got = readFile(folder.file("palette.tif"));
+      EXPECT_EQ(got.raster.info.format, PixelFormat::kIndexed);
+      EXPECT_EQ(got.raster.info.palette[3 * 3], uint8_t(127));  // entry 3: (3 * 40 + 7) * 257 >> 8
+      continue;
+    }
+    const std::string reason = refusal(folder.file("palette.tif"));
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+  }
+}
+
+// A file of several pages gives its first page, and says how many pages
+// were left out; a single page says nothing.
+TEST(TiffReaderTest, ConvertsTheFirstOfSeveralPagesAndSaysHowManyWereLeftOut) {
+  TempFolder folder;
+  for (uint32_t pages : {1u, 2u, 5u}) {
+    SCOPED_TRACE(std::to_string(pages) + " pages");
+    const std::string path = folder.file("pages.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tif, nullptr);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 20u);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 20u);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 32768u);
-    TIFFSetField(tif, TIFFTAG_TILELENGTH, 32768u);
-    TIFFWriteCheck(tif, 1, "test");
-    TIFFWriteDirectory(tif);
+    for (uint32_t page = 0; page < pages; ++page) {
+      // Each page of its own size and grey, so that the first is told apart.
+      const uint32_t width = 3 + page;
+      TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+      TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2u);
+      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+      std::vector<uint8_t> row(width, uint8_t(10 + page));
+      for (uint32_t y = 0; y < 2; ++y) ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+      ASSERT_EQ(TIFFWriteDirectory(tif), 1);
+    }
     TIFFClose(tif);
-    const std::string reason = refusal(folder.file("tiles.tif"));
-    EXPECT_NE(reason.find("400 million"), std::string::npos) << reason;
+    const ReadResult got = readFile(path);
+    EXPECT_EQ(got.raster.info.width, 3);
+    EXPECT_EQ(got.raster.rows[1][2], 10);
+    if (pages == 1) {
+      EXPECT_EQ(got.warnings, "");
+    } else {
+      const std::string said = "the file holds " + std::to_string(pages) +
+                               " pages; only the first is converted (" + std::to_string(pages - 1) +
+                               " left out)";
+      EXPECT_NE(got.warnings.find(said), std::string::npos) << got.warnings;
+      EXPECT_EQ(std::count(got.warnings.begin(), got.warnings.end(), '\n'), 1) << got.warnings;
+    }
   }
 }
 

@@ -132,7 +132,8 @@ const ReaderEntry kReaders[] = {
     {"tiff",
      convert::readTiff,
      {"tiff/libtiff/minisblack-1c-8b.tiff", "tiff/libtiff/rgb-3c-16b.tiff",
-      "tiff/pillow/hopper_lzw.tif", "tiff/golang-x-image/video-001-tile-64x64.tiff"},
+      "tiff/pillow/hopper_lzw.tif", "tiff/golang-x-image/video-001-tile-64x64.tiff",
+      "tiff/libtiff/palette-1c-8b.tiff"},
      hugeTiff},
     {"bmp",
      convert::readBmp,
@@ -165,8 +166,9 @@ const ReaderEntry* entryFor(const std::string& name) {
   return nullptr;
 }
 
-// Readers whose refusal of a folder comes from their library and does not
-// yet say "not a regular file"; they are held to refusing it.
+// Readers whose refusal of a folder comes from their library: their
+// converter programs refuse anything but a regular file before the reader
+// runs (converter_main.h), so the reader is held only to refusing it.
 bool folderReasonIsTheLibrarys(const std::string& name) { return name == "jpeg" || name == "tiff"; }
 
 // How one read ended, and what the sink saw.

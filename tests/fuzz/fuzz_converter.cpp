@@ -1,7 +1,7 @@
 // libFuzzer target: one converter's decoding, from the picture file to the
 // KNP picture file it would write. The build makes it once per reader,
-// naming it in READER (readBmp, readGif, readJpeg, readMag, readPi,
-// readTiff).
+// naming it in READER (readJpeg, readTiff and so on, after
+// src/convert/converters.list).
 //
 // Input: the bytes of a picture file. The reader reads it through a memory
 // file (/proc/self/fd/N, since readers take a path) and hands its raster
@@ -15,10 +15,15 @@
 // length matches its header. A std::logic_error (a std::out_of_range from a
 // vector, for example) is a fault of the code, never of the input.
 //
-// One stage of the harness's own stands in front of the chain: a picture of
-// more than kPixelBudget pixels is refused when its raster begins, so that
-// the fuzzer spends its time on the many small pictures it can make rather
-// than on decoding one large one. Readers still see and check every header.
+// The readers keep their own bounds (src/convert/limits.h) here as in the
+// converter programs, and tests/fuzz/run gives libFuzzer the time and the
+// memory those bounds promise, so that an input that costs more is a
+// finding. One stage of the harness's own stands in front of the chain: a
+// picture of more than kPixelBudget pixels is refused when its raster
+// begins, so that the fuzzer spends its time on the many small pictures it
+// can make rather than on decoding one large one. Readers still see and
+// check every header, and everything a decoder does before the first row
+// (a progressive JPEG reads all its scans then) runs in full.
 #include <sys/mman.h>
 #include <unistd.h>
 
