@@ -6,6 +6,7 @@
 // the bytes of the KNP file, which is printed as the last argument
 // (fuzz_inputs.h). What was printed is read back by the preview's stream
 // reader.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(exitCode == 0 || exitCode == 1 || exitCode == 2 || exitCode == 3 || exitCode == 4);
   int64_t rows = 0;
   if (exitCode == 0) {
-    // A page printed, so the file starts with a whole header.
-    uint8_t header[kKnpHeaderBytes];
-    std::memcpy(header, input.data() + rest, sizeof header);
+    // A picture page printed from a whole header; a test page (-t) prints
+    // whatever the file holds, and its rows do not depend on it.
+    uint8_t header[kKnpHeaderBytes] = {};
+    std::memcpy(header, input.data() + rest, std::min(sizeof header, input.size() - rest));
     const KnpHeader knp = decodeKnpHeader(header);
     rows = fuzzing::pageRows(arguments, knp.width, knp.height);
   }
