@@ -59,8 +59,11 @@ JobEnd printJob(RasterInput& input, const FilterOptions& options, PrinterChannel
     if (!input.nextHeader(header)) {
       if (input.cancelled()) return JobEnd::kCancelled;
       if (input.failed()) throw FilterError("cannot read the raster stream: " + input.reason());
-      if (page == 1) throw FilterError("the raster stream holds no page");
-      if (input.ended()) return JobEnd::kPrinted;
+      if (input.ended()) {
+        if (page == 1) throw FilterError("the raster stream holds no page");
+        return JobEnd::kPrinted;
+      }
+      if (page == 1) throw FilterError("the raster stream's first page header is damaged");
       throw FilterError("the raster stream is damaged after page " + std::to_string(page - 1) +
                         ": what follows is no page header");
     }
