@@ -1,6 +1,7 @@
 // What the filter tells CUPS: one line per message on standard error, with
 // the prefix CUPS reads (PAGE:, INFO:, WARNING:, ERROR:, DEBUG:). Each line
 // is pushed out at once, so that the scheduler shows it while the job runs.
+// (Standard error has no buffer: the line is built whole and written once.)
 #pragma once
 
 #include <cstdio>
@@ -23,10 +24,11 @@ class Report {
   }
 
  private:
+  // The line goes out in one write: the other filters of the job write to
+  // the same pipe, and a line cut in pieces would mix with theirs.
   void line(const char* prefix, const std::string& text) {
-    std::fputs(prefix, out_);
-    std::fputs(text.c_str(), out_);
-    std::fputc('\n', out_);
+    const std::string whole = prefix + text + "\n";
+    std::fwrite(whole.data(), 1, whole.size(), out_);
     std::fflush(out_);
   }
 
