@@ -16,10 +16,8 @@ struct DitherChoice {
 };
 
 constexpr DitherChoice kDitherChoices[] = {
-    {"Knuth", Dither::kKnuth},
-    {"Spiral", Dither::kSpiral},
-    {"Bayer", Dither::kBayer},
-    {"ErrorDiffusion", Dither::kErrorDiffusion},
+    {"Knuth", Dither::kKnuth},         {"Spiral", Dither::kSpiral},
+    {"Bayer", Dither::kBayer},         {"ErrorDiffusion", Dither::kErrorDiffusion},
     {"Threshold", Dither::kThreshold},
 };
 
@@ -103,8 +101,8 @@ FilterOptions readFilterOptions(const char* ppdPath, const char* optionText) {
   const int count = cupsParseOptions(optionText != nullptr ? optionText : "", 0, &jobOptions);
   take(count, jobOptions, "Dither", options.dither, readDither, ditherName(options.dither),
        options.warnings);
-  take(count, jobOptions, "Density", options.density, readDensity,
-       std::to_string(options.density), options.warnings);
+  take(count, jobOptions, "Density", options.density, readDensity, std::to_string(options.density),
+       options.warnings);
   cupsFreeOptions(count, jobOptions);
   return options;
 }

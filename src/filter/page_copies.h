@@ -37,7 +37,7 @@ class PageCopies final : public Destination {
  private:
   Destination& printer_;
   bool recording_ = false;
-  std::vector<uint8_t> bytes_;    // the blocks, one after the other
+  std::vector<uint8_t> bytes_;   // the blocks, one after the other
   std::vector<int> blockSizes_;  // how long each block is
 };
 

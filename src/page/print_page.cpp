@@ -25,9 +25,8 @@ void PagePrinter::printPicture(PictureRows& picture, const PageLayout& layout, H
   channel.ejectPage();
 }
 
-RowsSent PagePrinter::sendRows(PictureRows& picture, const PageLayout& layout,
-                               Halftoner& halftoner, PrinterChannel& channel,
-                               const RowSending& sending) {
+RowsSent PagePrinter::sendRows(PictureRows& picture, const PageLayout& layout, Halftoner& halftoner,
+                               PrinterChannel& channel, const RowSending& sending) {
   return loop(picture, layout, halftoner, channel, sending, nullptr);
 }
 

@@ -54,8 +54,8 @@ TEST(BadRasterInput, EachGivesAnErrorLineAndStatusOneAndNothingAfterIt) {
   struct Case {
     const char* name;
     std::string raster;
-    const char* says;   // a piece of the ERROR: line
-    int pagesBefore;    // complete pages on standard output before the fault
+    const char* says;  // a piece of the ERROR: line
+    int pagesBefore;   // complete pages on standard output before the fault
   };
   const std::vector<Case> cases = {
       {"empty input", "", "empty", 0},
@@ -203,8 +203,7 @@ TEST(CancelledJob, StopsWithinARowAndEjectsThePage) {
   const std::string fifo = folder.file("job.ras");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string raster =
-      rasterStream({greyPage(400, 3000, std::string(size_t{400} * 3000, '\0'))},
-                   CUPS_RASTER_WRITE);
+      rasterStream({greyPage(400, 3000, std::string(size_t{400} * 3000, '\0'))}, CUPS_RASTER_WRITE);
   RunOptions options;
   options.environment["PPD"] = std::nullopt;
   RunningProgram filter(filterProgram(), {"1", "user", "title", "1", "Dither=ErrorDiffusion", fifo},
@@ -238,13 +237,14 @@ TEST(CancelledJob, StopsWithinARowAndEjectsThePage) {
 TEST(ClosedPrinter, IsAnErrorLine) {
   // Far more than a pipe holds, so that the filter still writes when the
   // reader has gone.
-  const std::vector<RasterPage> pages(40, greyPage(800, 2000, std::string(size_t{800} * 2000, '\0')));
+  const std::vector<RasterPage> pages(40,
+                                      greyPage(800, 2000, std::string(size_t{800} * 2000, '\0')));
   const std::string raster = rasterStream(pages);
   TempFolder folder;
   folder.write("job.ras", raster);
-  RunResult r = runProgram("/bin/bash", {"-c", filterProgram() + " 1 u t 1 '' " +
-                                                   folder.file("job.ras") +
-                                                   " | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}"});
+  RunResult r =
+      runProgram("/bin/bash", {"-c", filterProgram() + " 1 u t 1 '' " + folder.file("job.ras") +
+                                         " | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}"});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_NE(r.err.find("ERROR: the printer did not take all the data"), std::string::npos) << r.err;
 }

@@ -56,7 +56,8 @@ class CupsChainTest : public ::testing::Test {
     filter_ = folder_.file("bin/rastertokantero");
     folder_.write("bin/rastertokantero", readFile(filterProgram()));
     chmod(filter_.c_str(), 0755);
-    RunResult compiled = runProgram(findTool("ppdc"), {"-d", folder_.file("ppd"), KANTERO_DRIVER_FILE});
+    RunResult compiled =
+        runProgram(findTool("ppdc"), {"-d", folder_.file("ppd"), KANTERO_DRIVER_FILE});
     ASSERT_EQ(compiled.exitCode, 0) << compiled.out << compiled.err;
     for (const char* model : kModels) {
       std::string ppd = folder_.read(std::string("ppd/") + model);
@@ -68,10 +69,9 @@ class CupsChainTest : public ::testing::Test {
       chmod(folder_.file(model).c_str(), 0644);
     }
     folder_.write("two.ps", kTwoPagePostScript);
-    RunResult pdf = runProgram(findTool("gs"), {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
-                                                "-sDEVICE=pdfwrite",
-                                                "-sOutputFile=" + folder_.file("two.pdf"),
-                                                folder_.file("two.ps")});
+    RunResult pdf = runProgram(findTool("gs"),
+                               {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                                "-sOutputFile=" + folder_.file("two.pdf"), folder_.file("two.ps")});
     ASSERT_EQ(pdf.exitCode, 0) << pdf.err;
     chmod(folder_.file("two.pdf").c_str(), 0644);
     documents_ = {
@@ -113,7 +113,8 @@ std::vector<std::pair<unsigned, unsigned>> rasterPageSizes(const std::string& ra
   while (r != nullptr && cupsRasterReadHeader2(r, &header)) {
     sizes.emplace_back(header.cupsWidth, header.cupsHeight);
     std::vector<unsigned char> row(header.cupsBytesPerLine);
-    for (unsigned y = 0; y < header.cupsHeight; ++y) cupsRasterReadPixels(r, row.data(), row.size());
+    for (unsigned y = 0; y < header.cupsHeight; ++y)
+      cupsRasterReadPixels(r, row.data(), row.size());
   }
   if (r != nullptr) cupsRasterClose(r);
   close(fd);
@@ -183,7 +184,8 @@ TEST_F(CupsChainTest, CupsfilterPrintsPicturesAndPdfThroughTheFilter) {
     EXPECT_NE(bayer.err.find("Bayer, density 3"), std::string::npos) << bayer.err;
   }
   // The PDF's pages are the whole printable area of A4.
-  const auto sizes = rasterPageSizes(cupsfilter(documents_[0].path, "application/vnd.cups-raster").out);
+  const auto sizes =
+      rasterPageSizes(cupsfilter(documents_[0].path, "application/vnd.cups-raster").out);
   ASSERT_EQ(sizes.size(), 2u);
   EXPECT_EQ(sizes[0], std::make_pair(2400u, 3100u));
 }
@@ -206,8 +208,8 @@ TEST_F(CupsChainTest, PrivateSpoolerPrintsJobsToTheQueuesPrinter) {
   size_t jobs = 0;
   for (const Document& document : documents_) {
     SCOPED_TRACE(document.name);
-    RunResult sent = spooler.tool("lp", {"-d", "kantero", "-o", "Dither=ErrorDiffusion",
-                                         document.path});
+    RunResult sent =
+        spooler.tool("lp", {"-d", "kantero", "-o", "Dither=ErrorDiffusion", document.path});
     ASSERT_EQ(sent.exitCode, 0) << sent.out << sent.err;
     ++jobs;
     ASSERT_TRUE(printer.waitForConnections(jobs, 120)) << spooler.jobs("kantero") << spooler.log();

@@ -105,8 +105,8 @@ inline RunResult runFilter(const std::string& raster, const std::string& options
   RunOptions run;
   run.environment["PPD"] = ppd.empty() ? std::nullopt : std::optional<std::string>(ppd);
   run.timeLimitSeconds = 20;
-  return runProgram(filterProgram(), {"1", "user", "title", copies, options, folder.file("job.ras")},
-                    run);
+  return runProgram(filterProgram(),
+                    {"1", "user", "title", copies, options, folder.file("job.ras")}, run);
 }
 
 // A decoded page: its rows of dots, each as (width + 7) / 8 bytes.
@@ -157,8 +157,8 @@ inline bool blankRow(const std::string& row) {
 // blank (it leaves out the blank rows at the bottom).
 inline ::testing::AssertionResult sameRowsAsKantero(const DotPage& filter, const DotPage& kantero) {
   if (filter.rows.size() > kantero.rows.size()) {
-    return ::testing::AssertionFailure() << "the filter sent " << filter.rows.size()
-                                         << " rows, kantero " << kantero.rows.size();
+    return ::testing::AssertionFailure()
+           << "the filter sent " << filter.rows.size() << " rows, kantero " << kantero.rows.size();
   }
   for (size_t y = 0; y < kantero.rows.size(); ++y) {
     const bool sent = y < filter.rows.size();

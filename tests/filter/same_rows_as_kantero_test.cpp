@@ -59,8 +59,8 @@ TEST(SameRowsAsKantero, EveryMethodDensityAndSize) {
       for (int density : {1, 3, 10}) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
                      method.dither + " density " + std::to_string(density));
-        RunResult r = runFilter(raster, std::string("Dither=") + method.dither +
-                                            " Density=" + std::to_string(density));
+        RunResult r = runFilter(
+            raster, std::string("Dither=") + method.dither + " Density=" + std::to_string(density));
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find("PAGE: 1 1\n"), std::string::npos) << r.err;
         const DecodedStream filter = decodeStream(r.out, size.width);
@@ -97,10 +97,9 @@ TEST(SameRowsAsKantero, BlankRowsAtTheTopBecomeOneOffsetAndAtTheBottomAreLeftOut
     EXPECT_EQ(r.out.substr(2, 5), offset);
     EXPECT_LT(filter.pages[0].rows.size(), 120u);
     EXPECT_GE(filter.pages[0].rows.size(), 90u);
-    EXPECT_TRUE(sameRowsAsKantero(filter.pages[0],
-                                  decodeStream(kanteroStream(size, grey, method.kantero, 3),
-                                               size.width)
-                                      .pages[0]));
+    EXPECT_TRUE(sameRowsAsKantero(
+        filter.pages[0],
+        decodeStream(kanteroStream(size, grey, method.kantero, 3), size.width).pages[0]));
   }
 }
 
@@ -130,10 +129,9 @@ TEST(SameRowsAsKantero, TwoPagesGiveTwoPagesWithOneReset) {
   const std::string firstGrey = bandedGrey(first.width, first.height, first.band);
   const std::string secondGrey = bandedGrey(second.width, second.height, second.band);
   for (cups_mode_t mode : {CUPS_RASTER_WRITE_COMPRESSED, CUPS_RASTER_WRITE}) {
-    const std::string raster =
-        rasterStream({greyPage(first.width, first.height, firstGrey),
-                      greyPage(second.width, second.height, secondGrey)},
-                     mode);
+    const std::string raster = rasterStream({greyPage(first.width, first.height, firstGrey),
+                                             greyPage(second.width, second.height, secondGrey)},
+                                            mode);
     for (const Method& method : kMethods) {
       SCOPED_TRACE(method.dither);
       RunResult r = runFilter(raster, std::string("Dither=") + method.dither + " Density=4");
@@ -149,9 +147,9 @@ TEST(SameRowsAsKantero, TwoPagesGiveTwoPagesWithOneReset) {
           filter.pages[0],
           decodeStream(kanteroStream(first, firstGrey, method.kantero, 4), first.width).pages[0]));
       EXPECT_TRUE(sameRowsAsKantero(
-          filter.pages[1], decodeStream(kanteroStream(second, secondGrey, method.kantero, 4),
-                                        first.width)
-                               .pages[0]));
+          filter.pages[1],
+          decodeStream(kanteroStream(second, secondGrey, method.kantero, 4), first.width)
+              .pages[0]));
     }
   }
 }
