@@ -232,12 +232,39 @@ TEST(CancelledJob, StopsWithinARowAndEjectsThePage) {
   EXPECT_LT(decoded.pages[0].rows.size(), 3000u);
 }
 
+// SIGTERM while the filter works through a long job read from a file: it
+// stops between two rows of the page in progress (the file never makes it
+// wait), ejects that page and prints no further one.
+TEST(CancelledJob, StopsBetweenRowsOfALongJob) {
+  const std::vector<RasterPage> pages(20, greyPage(1600, 2000, bandedGrey(1600, 2000, 0)));
+  TempFolder folder;
+  folder.write("job.ras", rasterStream(pages));
+  RunOptions options;
+  options.environment["PPD"] = std::nullopt;
+  RunningProgram filter(
+      filterProgram(), {"1", "user", "title", "1", "Dither=ErrorDiffusion", folder.file("job.ras")},
+      options);
+  // The first page is out: the filter is inside a later one.
+  ASSERT_TRUE(filter.waitForOutput(kEject + "\x1b\x5f\x4d")) << filter.err();
+  filter.signal(SIGTERM);
+  RunResult r = filter.finish(20);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("INFO: the job was cancelled; page "), std::string::npos) << r.err;
+  EXPECT_TRUE(endsWith(r.out, kEject));
+  const DecodedStream decoded = decodeStream(r.out, 1600);
+  ASSERT_FALSE(decoded.summary.error) << decoded.summary.error->message;
+  EXPECT_GE(decoded.pages.size(), 2u);
+  EXPECT_LT(decoded.pages.size(), pages.size());
+  EXPECT_EQ(decoded.summary.commands.reset, 1);
+}
+
 // A printer that goes away (standard output closed) is an error, not a
 // crash by SIGPIPE.
 TEST(ClosedPrinter, IsAnErrorLine) {
   // Far more than a pipe holds, so that the filter still writes when the
   // reader has gone.
-  const std::vector<RasterPage> pages(40,
+  const std::vector<RasterPage> pages(20,
                                       greyPage(800, 2000, std::string(size_t{800} * 2000, '\0')));
   const std::string raster = rasterStream(pages);
   TempFolder folder;

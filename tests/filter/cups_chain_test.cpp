@@ -190,38 +190,65 @@ TEST_F(CupsChainTest, CupsfilterPrintsPicturesAndPdfThroughTheFilter) {
   EXPECT_EQ(sizes[0], std::make_pair(2400u, 3100u));
 }
 
-// Through a real spooler: a queue made from the driver with a printer on
-// the loopback address, three jobs printed with lp.
-TEST_F(CupsChainTest, PrivateSpoolerPrintsJobsToTheQueuesPrinter) {
+// Through a real spooler with the filter and the driver file where the
+// install puts them: the models are listed, a queue is made from one by its
+// drv:/// name with a printer on the loopback address, and jobs printed
+// with lp reach the printer as cupsfilter's chain prints them, with the
+// job's options and with the queue's changed default.
+TEST_F(CupsChainTest, PrivateSpoolerPrintsJobsThroughAQueueMadeFromTheDriver) {
   if (geteuid() != 0) GTEST_SKIP() << "a private cupsd needs root";
-  if (findTool("cupsd").empty() || findTool("lpadmin").empty() || findTool("lp").empty()) {
-    GTEST_SKIP() << "cupsd, lpadmin or lp is not installed (Debian: cups, cups-client)";
+  if (findTool("cupsd").empty() || findTool("lpadmin").empty() || findTool("lp").empty() ||
+      findTool("lpinfo").empty()) {
+    GTEST_SKIP() << "cupsd, lpadmin, lpinfo or lp is not installed (Debian: cups, cups-client)";
   }
-  PrivateSpooler spooler;
+  PrivateSpooler spooler({filterProgram(), KANTERO_DRIVER_FILE});
   ASSERT_EQ(spooler.problem(), "");
+  RunResult models = spooler.tool("lpinfo", {"-m"});
+  ASSERT_EQ(models.exitCode, 0) << models.err;
+  for (const char* model : kModels) {
+    EXPECT_NE(models.out.find(std::string("drv:///kantero.drv/") + model + " "), std::string::npos)
+        << models.out;
+  }
   ByteListener printer;
-  RunResult added = spooler.tool(
-      "lpadmin", {"-p", "kantero", "-E", "-v",
-                  "socket://127.0.0.1:" + std::to_string(printer.port()), "-P", ppd()});
-  ASSERT_EQ(added.exitCode, 0) << added.out << added.err;
+  RunResult added =
+      spooler.tool("lpadmin", {"-p", "kantero", "-E", "-v",
+                               "socket://127.0.0.1:" + std::to_string(printer.port()), "-m",
+                               std::string("drv:///kantero.drv/") + kModels[0]});
+  ASSERT_EQ(added.exitCode, 0) << added.out << added.err << spooler.log();
 
   size_t jobs = 0;
+  auto print = [&](const Document& document, const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"-d", "kantero"};
+    for (const std::string& option : options) {
+      arguments.push_back("-o");
+      arguments.push_back(option);
+    }
+    arguments.push_back(document.path);
+    RunResult sent = spooler.tool("lp", arguments);
+    EXPECT_EQ(sent.exitCode, 0) << sent.out << sent.err;
+    ++jobs;
+    EXPECT_TRUE(printer.waitForConnections(jobs, 120)) << spooler.jobs("kantero") << spooler.log();
+    return printer.received().size() == jobs ? printer.received().back() : std::string();
+  };
   for (const Document& document : documents_) {
     SCOPED_TRACE(document.name);
-    RunResult sent =
-        spooler.tool("lp", {"-d", "kantero", "-o", "Dither=ErrorDiffusion", document.path});
-    ASSERT_EQ(sent.exitCode, 0) << sent.out << sent.err;
-    ++jobs;
-    ASSERT_TRUE(printer.waitForConnections(jobs, 120)) << spooler.jobs("kantero") << spooler.log();
-    const std::string received = printer.received().back();
+    const std::string received = print(document, {"Dither=Bayer", "Density=5"});
     RunResult raster = cupsfilter(document.path, "application/vnd.cups-raster");
     ASSERT_EQ(raster.exitCode, 0) << raster.err;
     expectPagesOfTheRaster(received, raster.out);
-    // The same pages as cupsfilter's chain prints with the same option.
-    RunResult alone = cupsfilter(document.path, "printer/foo", {"Dither=ErrorDiffusion"});
     EXPECT_EQ(decodeStream(received, 2504).pages.size(), document.pages);
+    RunResult alone = cupsfilter(document.path, "printer/foo", {"Dither=Bayer", "Density=5"});
     EXPECT_TRUE(received == alone.out) << received.size() << " bytes against " << alone.out.size();
   }
+  // The queue's default, changed by its administrator, reaches the filter
+  // through the queue's PPD.
+  RunResult changed =
+      spooler.tool("lpadmin", {"-p", "kantero", "-o", "Dither-default=ErrorDiffusion"});
+  ASSERT_EQ(changed.exitCode, 0) << changed.out << changed.err;
+  const std::string received = print(documents_[0], {});
+  EXPECT_TRUE(received ==
+              cupsfilter(documents_[0].path, "printer/foo", {"Dither=ErrorDiffusion"}).out);
+  EXPECT_FALSE(received == cupsfilter(documents_[0].path, "printer/foo").out);
 }
 
 }  // namespace

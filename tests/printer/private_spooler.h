@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -41,16 +43,26 @@ inline std::string findTool(const std::string& name) {
   return "";
 }
 
+// What a test adds to the spooler's own programs and files, as a package
+// that installs into /usr/lib/cups and /usr/share/cups would.
+struct SpoolerAdditions {
+  std::string filter;      // a program, copied into ServerBin/filter under its own name
+  std::string driverFile;  // a .drv file, copied into DataDir/drv under its own name
+};
+
 // A cupsd of the test's own. Its configuration, spool, cache, state and
 // logs live in a private folder; ServerBin is a folder of links to the
-// entries of /usr/lib/cups; it listens only on DIR/state/cups.sock. The
+// entries of /usr/lib/cups, and DataDir /usr/share/cups, unless additions
+// ask for a filter or a driver file: then the folder they go in is a
+// private one that links every entry of the system's folder and holds a
+// copy of the addition. It listens only on DIR/state/cups.sock. The
 // destructor stops it by its process id (and its backends with it).
 class PrivateSpooler {
   static constexpr const char* kServerBinEntries[] = {"backend", "filter",   "cgi-bin", "daemon",
                                                       "monitor", "notifier", "driver"};
 
  public:
-  PrivateSpooler() {
+  explicit PrivateSpooler(const SpoolerAdditions& additions = {}) {
     const std::string& d = folder_.path();
     socket_ = d + "/state/cups.sock";
     if (socket_.size() >= 100) {
@@ -63,7 +75,21 @@ class PrivateSpooler {
       mkdir((d + "/" + sub).c_str(), 0755);
     }
     for (const char* entry : kServerBinEntries) {
+      if (std::string(entry) == "filter" && !additions.filter.empty()) continue;
       symlink(("/usr/lib/cups/" + std::string(entry)).c_str(), (d + "/bin/" + entry).c_str());
+    }
+    std::string dataDir = "/usr/share/cups";
+    if (!additions.filter.empty()) {
+      problem_ = addedFolder("/usr/lib/cups/filter", d + "/bin/filter", additions.filter, 0755);
+      if (!problem_.empty()) return;
+    }
+    if (!additions.driverFile.empty()) {
+      dataDir = d + "/data";
+      problem_ = linkedFolder("/usr/share/cups", dataDir, "drv");
+      if (problem_.empty()) {
+        problem_ = addedFolder("/usr/share/cups/drv", dataDir + "/drv", additions.driverFile, 0644);
+      }
+      if (!problem_.empty()) return;
     }
     gid_t lp = groupId("lp");
     for (const char* sub : {"spool", "spool/tmp", "cache", "state", "log"}) {
@@ -85,7 +111,7 @@ class PrivateSpooler {
         "PageLog " + d + "/log/page_log",
         "Printcap " + d + "/state/printcap",
         "ServerBin " + d + "/bin",
-        "DataDir /usr/share/cups",
+        "DataDir " + dataDir,
         "User lp",
         "Group lp",
         "SystemGroup root lpadmin",
@@ -186,6 +212,36 @@ class PrivateSpooler {
     std::string text;
     for (const std::string& line : all) text += line + "\n";
     return text;
+  }
+
+  // Makes the folder `to`, open to all, with a link to every entry of
+  // `from` but `except`; an empty string when it could.
+  static std::string linkedFolder(const std::string& from, const std::string& to,
+                                  const std::string& except = "") {
+    if (mkdir(to.c_str(), 0755) != 0) return "cannot make " + to;
+    chmod(to.c_str(), 0755);
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(from, failed)) {
+      const std::string name = entry.path().filename().string();
+      if (name != except) symlink(entry.path().c_str(), (to + "/" + name).c_str());
+    }
+    return failed ? "cannot read " + from : "";
+  }
+
+  // linkedFolder, then a root-owned copy of `file` in it with `mode`.
+  static std::string addedFolder(const std::string& from, const std::string& to,
+                                 const std::string& file, mode_t mode) {
+    std::string problem = linkedFolder(from, to);
+    if (!problem.empty()) return problem;
+    const std::string copy = to + "/" + std::filesystem::path(file).filename().string();
+    unlink(copy.c_str());
+    try {
+      writeFile(copy, readFile(file));
+    } catch (const std::exception& e) {
+      return std::string("cannot copy ") + file + ": " + e.what();
+    }
+    chmod(copy.c_str(), mode);
+    return "";
   }
 
   static gid_t groupId(const char* name) {
