@@ -22,6 +22,7 @@
 #include "common/screen.h"
 #include "filter/filter_error.h"
 #include "filter/filter_options.h"
+#include "filter/gathered_output.h"
 #include "filter/page_copies.h"
 #include "filter/print_job.h"
 #include "filter/raster_input.h"
@@ -91,8 +92,9 @@ int run(int argc, char** argv, Report& report) {
   int status = 0;
   {
     Screen screen(nowhere, true);
-    std::unique_ptr<Destination> printer = makeStandardOutputDestination();
-    PageCopies copies(*printer);
+    std::unique_ptr<Destination> standardOutput = makeStandardOutputDestination();
+    GatheredOutput printer(*standardOutput);
+    PageCopies copies(printer);
     PrinterChannel channel(copies, screen, 0);
     try {
       if (printJob(input, options, channel, copies, report, &cancelRequested) ==
@@ -100,7 +102,7 @@ int run(int argc, char** argv, Report& report) {
         report.info("the job was cancelled");
       }
     } catch (const FilterError& error) {
-      printer->settle();
+      copies.settle();
       report.error(error.reason());
       status = 1;
     } catch (const Failure&) {

@@ -21,6 +21,17 @@ bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// Waits until the running program has written text on standard error.
+bool waitForErrorLine(RunningProgram& program, const std::string& text, double seconds = 20) {
+  const double deadline = monotonicSeconds() + seconds;
+  while (program.err().find(text) == std::string::npos) {
+    if (!program.running() || monotonicSeconds() > deadline) break;
+    timespec pause{0, 10 * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+  return program.err().find(text) != std::string::npos;
+}
+
 RasterPage rgbPage() {
   RasterPage page = greyPage(10, 4, std::string(10 * 4 * 3, '\x80'));
   page.colourSpace = CUPS_CSPACE_RGB;
@@ -213,7 +224,7 @@ TEST(CancelledJob, StopsWithinARowAndEjectsThePage) {
   // The header and about a third of the rows, then the stream waits.
   const size_t part = raster.size() / 3;
   ASSERT_EQ(write(fd, raster.data(), part), static_cast<ssize_t>(part));
-  ASSERT_TRUE(filter.waitForOutput("\x1b\x5f\x43")) << filter.err();
+  ASSERT_TRUE(waitForErrorLine(filter, "INFO: printing page 1")) << filter.err();
   timespec pause{0, 200 * 1000000L};
   nanosleep(&pause, nullptr);
   filter.signal(SIGTERM);
@@ -245,7 +256,7 @@ TEST(CancelledJob, StopsBetweenRowsOfALongJob) {
       filterProgram(), {"1", "user", "title", "1", "Dither=ErrorDiffusion", folder.file("job.ras")},
       options);
   // The first page is out: the filter is inside a later one.
-  ASSERT_TRUE(filter.waitForOutput(kEject + "\x1b\x5f\x4d")) << filter.err();
+  ASSERT_TRUE(waitForErrorLine(filter, "PAGE: 1 1")) << filter.err();
   filter.signal(SIGTERM);
   RunResult r = filter.finish(20);
   EXPECT_FALSE(r.timedOut);
