@@ -107,7 +107,7 @@ JobEnd printJob(RasterInput& input, const FilterOptions& options, PrinterChannel
     // does not hold a half page for the next job.
     channel.ejectPage();
     for (int copy = 2; copy <= copyCount && !sent.stopped; ++copy) {
-      if (*stop != 0) {
+      if (stop != nullptr && *stop != 0) {
         sent.stopped = true;
         break;
       }

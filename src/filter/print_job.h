@@ -25,7 +25,8 @@ enum class JobEnd {
   kCancelled,  // stop was raised: the page in progress was ejected where it stopped
 };
 
-// input: opened. channel: not prepared yet, over copies. stop: raised by SIGTERM. Throws
+// input: opened. channel: not prepared yet, over copies. stop: raised by SIGTERM
+// (nullptr: never). Throws
 // FilterError for a stream it cannot print (a page that is no 8-bit grey,
 // a stream cut off or damaged) and Failure for a block the printer did not
 // take; nothing more is sent to the printer after either.

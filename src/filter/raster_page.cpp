@@ -1,6 +1,7 @@
 #include "filter/raster_page.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/page_limits.h"
 #include "filter/filter_error.h"
@@ -8,16 +9,29 @@
 
 namespace kantero {
 
+namespace {
+
+// The number a header's enumeration field holds. A damaged stream can put
+// any 32-bit value there, which the enumeration itself may not hold.
+template <typename Field>
+unsigned numberIn(const Field& field) {
+  static_assert(sizeof(Field) == sizeof(unsigned));
+  unsigned number;
+  std::memcpy(&number, &field, sizeof number);
+  return number;
+}
+
+}  // namespace
+
 std::string refusalOfHeader(const cups_page_header2_t& h) {
-  const bool grey = h.cupsColorSpace == CUPS_CSPACE_W || h.cupsColorSpace == CUPS_CSPACE_SW ||
-                    h.cupsColorSpace == CUPS_CSPACE_K;
-  if (!grey || h.cupsBitsPerColor != 8 || h.cupsBitsPerPixel != 8 ||
-      h.cupsColorOrder != CUPS_ORDER_CHUNKED) {
-    return "it is not 8-bit grey (colour space " + std::to_string(h.cupsColorSpace) + ", " +
+  const unsigned space = numberIn(h.cupsColorSpace);
+  const unsigned order = numberIn(h.cupsColorOrder);
+  const bool grey = space == CUPS_CSPACE_W || space == CUPS_CSPACE_SW || space == CUPS_CSPACE_K;
+  if (!grey || h.cupsBitsPerColor != 8 || h.cupsBitsPerPixel != 8 || order != CUPS_ORDER_CHUNKED) {
+    return "it is not 8-bit grey (colour space " + std::to_string(space) + ", " +
            std::to_string(h.cupsBitsPerColor) + " bits per colour, " +
            std::to_string(h.cupsBitsPerPixel) + " bits per pixel, colour order " +
-           std::to_string(h.cupsColorOrder) +
-           "); the queue's PPD must ask for ColorModel Gray with 8 bits";
+           std::to_string(order) + "); the queue's PPD must ask for ColorModel Gray with 8 bits";
   }
   if (h.cupsWidth == 0 || h.cupsHeight == 0) {
     return "it is empty (" + std::to_string(h.cupsWidth) + " x " + std::to_string(h.cupsHeight) +
@@ -26,6 +40,10 @@ std::string refusalOfHeader(const cups_page_header2_t& h) {
   if (h.cupsWidth > kMaxRasterWidth || h.cupsHeight > kMaxRasterHeight) {
     return "its header claims " + std::to_string(h.cupsWidth) + " x " +
            std::to_string(h.cupsHeight) + " dots, more than any page; the stream is damaged";
+  }
+  if (h.NumCopies > kMaxCopies) {
+    return "its header asks for " + std::to_string(h.NumCopies) + " copies, more than the " +
+           std::to_string(kMaxCopies) + " CUPS allows; the stream is damaged";
   }
   if (h.cupsBytesPerLine != h.cupsWidth) {
     return "its header is inconsistent (" + std::to_string(h.cupsWidth) + " dots but " +
@@ -40,7 +58,7 @@ RasterPage::RasterPage(RasterInput& input, const cups_page_header2_t& header, in
       rasterHeight_(header.cupsHeight),
       width_(static_cast<int>(std::min<unsigned>(header.cupsWidth, kMaxColumns))),
       height_(static_cast<int>(std::min<unsigned>(header.cupsHeight, kMaxRows))),
-      inked255_(header.cupsColorSpace == CUPS_CSPACE_K),
+      inked255_(numberIn(header.cupsColorSpace) == CUPS_CSPACE_K),
       row_(header.cupsBytesPerLine) {}
 
 void RasterPage::useLevels(const uint8_t (&levelOfGrey)[256]) {

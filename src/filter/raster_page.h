@@ -21,10 +21,13 @@ namespace kantero {
 // rather than read for minutes.
 constexpr unsigned kMaxRasterWidth = 32767;
 constexpr unsigned kMaxRasterHeight = 120000;
+// The most copies of a page: CUPS's own limit for a job (MaxCopies).
+constexpr unsigned kMaxCopies = 9999;
 
 // Why the filter cannot print a page of this header: an empty string when
 // it can. It takes 8-bit grey (W or sGray, 255 white, or K, 255 ink) in
-// one chunky plane, at most kMaxRasterWidth x kMaxRasterHeight dots.
+// one chunky plane, at most kMaxRasterWidth x kMaxRasterHeight dots, at
+// most kMaxCopies copies.
 std::string refusalOfHeader(const cups_page_header2_t& header);
 
 class RasterPage final : public PictureRows {

@@ -32,6 +32,18 @@ bool waitForErrorLine(RunningProgram& program, const std::string& text, double s
   return program.err().find(text) != std::string::npos;
 }
 
+RasterPage pageInNoColourOrder() {
+  RasterPage page = greyPage(8, 2, std::string(16, '\0'));
+  page.colourOrder = 1382110002;
+  return page;
+}
+
+RasterPage pageWithCopies(unsigned copies) {
+  RasterPage page = greyPage(8, 2, std::string(16, '\0'));
+  page.copies = copies;
+  return page;
+}
+
 RasterPage rgbPage() {
   RasterPage page = greyPage(10, 4, std::string(10 * 4 * 3, '\x80'));
   page.colourSpace = CUPS_CSPACE_RGB;
@@ -82,6 +94,9 @@ TEST(BadRasterInput, EachGivesAnErrorLineAndStatusOneAndNothingAfterIt) {
       {"RGB page", rasterStream({rgbPage()}), "not 8-bit grey", 0},
       {"1-bit page", rasterStream({oneBitPage()}), "not 8-bit grey", 0},
       {"grey page after a good one", rasterStream({good, rgbPage()}), "cannot print page 2", 1},
+      {"colour order that names none", rasterStream({pageInNoColourOrder()}),
+       "colour order 1382110002", 0},
+      {"a million copies", rasterStream({pageWithCopies(1000000)}), "1000000 copies", 0},
       {"page of no dots", rasterStream({greyPage(0, 5, "")}), "first page header is damaged", 0},
   };
   for (const Case& c : cases) {

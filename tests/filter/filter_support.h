@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct RasterPage {
   unsigned bytesPerLine = 0;  // 0: the width
   unsigned copies = 1;
   unsigned resolution = 300;
+  // The number in the colour order field, which a damaged stream can make
+  // one that names no order.
+  unsigned colourOrder = CUPS_ORDER_CHUNKED;
 };
 
 inline RasterPage greyPage(unsigned width, unsigned height, const std::string& grey) {
@@ -76,7 +80,7 @@ inline std::string rasterStream(const std::vector<RasterPage>& pages,
     header.cupsBitsPerColor = page.bitsPerColor;
     header.cupsBitsPerPixel = page.bitsPerPixel;
     header.cupsBytesPerLine = page.bytesPerLine != 0 ? page.bytesPerLine : page.width;
-    header.cupsColorOrder = CUPS_ORDER_CHUNKED;
+    std::memcpy(&header.cupsColorOrder, &page.colourOrder, sizeof page.colourOrder);
     header.cupsColorSpace = page.colourSpace;
     header.cupsNumColors = 1;
     header.NumCopies = page.copies;
