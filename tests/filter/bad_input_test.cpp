@@ -172,6 +172,7 @@ TEST(GreyRaster, InkSpaceKPrintsAsTheInvertedWhiteSpace) {
 // override them, and a value that is no choice keeps the default with a
 // warning.
 TEST(FilterOptions, PpdDefaultsAndJobOptions) {
+  if (access("/usr/bin/ppdc", X_OK) != 0) GTEST_SKIP() << "ppdc is missing (Debian: cups-ppdc)";
   TempFolder folder;
   RunResult compiled = runProgram("/usr/bin/ppdc", {"-d", folder.path(), KANTERO_DRIVER_FILE});
   ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
