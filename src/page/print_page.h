@@ -9,6 +9,7 @@
 // closed, and the page is ejected.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 #include "common/page_limits.h"
@@ -21,6 +22,26 @@
 
 namespace kantero {
 
+// How the rows of a page go out when a program other than kantero drives
+// the loop (the CUPS filter). A row is blank when it has no inked dot once
+// halftoned: with error diffusion a white picture row can still carry dots.
+struct RowSending {
+  // Blank rows at the top of the page are not sent: they join the layout's
+  // vertical offset, sent once before the first row with a dot.
+  bool skipTopBlankRows = false;
+  // Blank rows at the bottom of the page are not sent at all.
+  bool leaveOutBottomBlankRows = false;
+  // When set, looked at before each row: once it is non-zero the loop stops
+  // there, between two rows, with every block of the rows before it sent.
+  const volatile std::sig_atomic_t* stop = nullptr;
+};
+
+// What the loop did.
+struct RowsSent {
+  int rowsDone = 0;      // rows halftoned (sent, or blank and left for later)
+  bool stopped = false;  // the stop flag ended the loop before the last row
+};
+
 class PagePrinter {
  public:
   // Prints one picture page: the picture must already use its levels
@@ -31,11 +52,23 @@ class PagePrinter {
   void printPicture(PictureRows& picture, const PageLayout& layout, Halftoner& halftoner,
                     PrinterChannel& channel, Screen& screen);
 
+  // Sends the rows of one page as `sending` asks, with nothing shown, and
+  // neither closes the picture nor ejects the page: the caller does both.
+  // The same requirements and failures as printPicture, plus whatever the
+  // picture throws.
+  RowsSent sendRows(PictureRows& picture, const PageLayout& layout, Halftoner& halftoner,
+                    PrinterChannel& channel, const RowSending& sending);
+
  private:
+  RowsSent loop(PictureRows& picture, const PageLayout& layout, Halftoner& halftoner,
+                PrinterChannel& channel, const RowSending& sending, Screen* screen);
+
   // The margin behind the last level lets the halftoners read whole
   // machine words; those bytes are never printed.
   alignas(64) uint8_t levels_[kMaxColumns + kLevelRowMargin] = {};
   alignas(64) uint8_t dots_[(kMaxColumns + 7) / 8] = {};
+  // Stays all zero: the dots of a blank row held back and sent later.
+  uint8_t blankDots_[(kMaxColumns + 7) / 8] = {};
   RasterLine rasterLine_;
 };
 

@@ -52,8 +52,7 @@ void expectKanteroEndedCleanly(const TempFolder& folder, const RunResult& r,
     return;
   }
   if (!folder.exists("printer.prn")) return;
-  RunResult view =
-      runProgram(binFolder() + "/kantero-view", {"-S", folder.file("printer.prn")});
+  RunResult view = runProgram(binFolder() + "/kantero-view", {"-S", folder.file("printer.prn")});
   EXPECT_EQ(view.exitCode, 0) << "the preview refuses what was printed: " << describeRun(view);
 }
 

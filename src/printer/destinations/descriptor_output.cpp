@@ -9,10 +9,10 @@
 
 namespace kantero {
 
-void DescriptorOutput::start(int fd) {
+void DescriptorOutput::start(int fd, bool gatherAlways) {
   fd_ = fd;
   struct stat info;
-  gathering_ = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  gathering_ = gatherAlways || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode));
   gathered_ = 0;
 }
 

@@ -1,10 +1,11 @@
 // Writing blocks to an open descriptor, whole, as a printer takes them.
 //
 // A device, a pipe, a socket or any other special file gets every block at
-// once, in its own write. A regular file is no printer that could stop
-// halfway: its blocks are gathered and written in large pieces, which
-// spares a page thousands of system calls; a write that fails (a full disk)
-// still shows as bytes not taken, when the piece is written.
+// once, in its own write, unless asked to gather. A regular file is no
+// printer that could stop halfway: its blocks are gathered and written in
+// large pieces, which spares a page thousands of system calls; a write that
+// fails (a full disk) still shows as bytes not taken, when the piece is
+// written.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,9 @@ namespace kantero {
 
 class DescriptorOutput {
  public:
-  // Starts writing to fd (not owned), gathering when it is a regular file.
-  void start(int fd);
+  // Starts writing to fd (not owned), gathering when it is a regular file
+  // or when gatherAlways asks for it.
+  void start(int fd, bool gatherAlways = false);
   // Forgets the descriptor (after it was closed).
   void stop();
   bool started() const { return fd_ >= 0; }

@@ -1,7 +1,10 @@
 // A printer that is kantero's standard output, for a pipe into another
-// program (... | lp -o raw) or a file the shell opened. It is always ready;
-// a page's end writes out what is gathered but leaves the descriptor open,
-// so that further pages can follow.
+// program (... | lp -o raw, a CUPS backend) or a file the shell opened. It
+// is always ready. The program behind a pipe has no use for the blocks one
+// by one, three writes and a wake-up a row, so they are gathered into large
+// pieces; a page's end writes out what is gathered but leaves the
+// descriptor open, so that further pages can follow, and a run that ends
+// early writes out what it had sent.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +20,7 @@ namespace {
 class StandardOutputDestination final : public Destination {
  public:
   Readiness attempt() override {
-    output_.start(STDOUT_FILENO);
+    output_.start(STDOUT_FILENO, true);
     return Readiness::kReady;
   }
   int initialise() override { return kStatusReady; }

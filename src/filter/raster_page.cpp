@@ -1,0 +1,105 @@
+#include "filter/raster_page.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/page_limits.h"
+#include "filter/filter_error.h"
+#include "picture/byte_map.h"
+
+namespace kantero {
+
+namespace {
+
+// The number a header's enumeration field holds. A damaged stream can put
+// any 32-bit value there, which the enumeration itself may not hold.
+template <typename Field>
+unsigned numberIn(const Field& field) {
+  static_assert(sizeof(Field) == sizeof(unsigned));
+  unsigned number;
+  std::memcpy(&number, &field, sizeof number);
+  return number;
+}
+
+}  // namespace
+
+std::string refusalOfHeader(const cups_page_header2_t& h) {
+  const unsigned space = numberIn(h.cupsColorSpace);
+  const unsigned order = numberIn(h.cupsColorOrder);
+  const bool grey = space == CUPS_CSPACE_W || space == CUPS_CSPACE_SW || space == CUPS_CSPACE_K;
+  if (!grey || h.cupsBitsPerColor != 8 || h.cupsBitsPerPixel != 8 || order != CUPS_ORDER_CHUNKED) {
+    return "it is not 8-bit grey (colour space " + std::to_string(space) + ", " +
+           std::to_string(h.cupsBitsPerColor) + " bits per colour, " +
+           std::to_string(h.cupsBitsPerPixel) + " bits per pixel, colour order " +
+           std::to_string(order) + "); the queue's PPD must ask for ColorModel Gray with 8 bits";
+  }
+  if (h.cupsWidth == 0 || h.cupsHeight == 0) {
+    return "it is empty (" + std::to_string(h.cupsWidth) + " x " + std::to_string(h.cupsHeight) +
+           " dots)";
+  }
+  if (h.cupsWidth > kMaxRasterWidth || h.cupsHeight > kMaxRasterHeight) {
+    return "its header claims " + std::to_string(h.cupsWidth) + " x " +
+           std::to_string(h.cupsHeight) + " dots, more than any page; the stream is damaged";
+  }
+  if (h.NumCopies > kMaxCopies) {
+    return "its header asks for " + std::to_string(h.NumCopies) + " copies, more than the " +
+           std::to_string(kMaxCopies) + " CUPS allows; the stream is damaged";
+  }
+  if (h.cupsBytesPerLine != h.cupsWidth) {
+    return "its header is inconsistent (" + std::to_string(h.cupsWidth) + " dots but " +
+           std::to_string(h.cupsBytesPerLine) + " bytes per row)";
+  }
+  return "";
+}
+
+RasterPage::RasterPage(RasterInput& input, const cups_page_header2_t& header, int page)
+    : input_(input),
+      page_(page),
+      rasterHeight_(header.cupsHeight),
+      width_(static_cast<int>(std::min<unsigned>(header.cupsWidth, kMaxColumns))),
+      height_(static_cast<int>(std::min<unsigned>(header.cupsHeight, kMaxRows))),
+      inked255_(numberIn(header.cupsColorSpace) == CUPS_CSPACE_K),
+      row_(header.cupsBytesPerLine) {}
+
+void RasterPage::useLevels(const uint8_t (&levelOfGrey)[256]) {
+  for (int b = 0; b < 256; ++b) levelOfByte_[b] = levelOfGrey[inked255_ ? 255 - b : b];
+}
+
+void RasterPage::readRow() {
+  if (!input_.readPixels(row_.data(), static_cast<unsigned>(row_.size()))) {
+    if (input_.cancelled()) throw FilterError("the job was cancelled");
+    std::string why = input_.failed() ? "reading it failed: " + input_.reason()
+                                      : "the raster stream is cut off or damaged there";
+    throw FilterError("page " + std::to_string(page_) + " ends after row " +
+                      std::to_string(rowsRead_) + " of " + std::to_string(rasterHeight_) + ": " +
+                      why);
+  }
+  ++rowsRead_;
+}
+
+void RasterPage::advanceTo(int row) {
+  while (rowsRead_ < static_cast<unsigned>(row) + 1) readRow();
+}
+
+void RasterPage::sampleRow(const int16_t* columns, int count, uint8_t* levels) {
+  // The filter lays its pages out one dot per raster pixel, so the columns
+  // are 0, 1, 2, ...: then a single table lookup over the row does it. The
+  // page loop passes the same map for every row, so it is looked at once.
+  if (columns != checkedColumns_ || count != checkedCount_) {
+    checkedColumns_ = columns;
+    checkedCount_ = count;
+    identityColumns_ = true;
+    for (int i = 0; i < count && identityColumns_; ++i) identityColumns_ = columns[i] == i;
+  }
+  if (identityColumns_) {
+    mapBytes(levelOfByte_, row_.data(), levels, count);
+    return;
+  }
+  for (int i = 0; i < count; ++i) levels[i] = levelOfByte_[row_[columns[i]]];
+}
+
+void RasterPage::skipRest() {
+  while (rowsRead_ < rasterHeight_) readRow();
+}
+
+}  // namespace kantero

@@ -1,0 +1,307 @@
+// What the filter does with input it cannot print, with oversized pages,
+// with the job's options and the PPD's defaults, and when the job is
+// cancelled.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "filter/filter_support.h"
+#include "gtest/gtest.h"
+#include "support/process.h"
+
+namespace kantero::testing {
+namespace {
+
+const std::string kReset = "\x1b\x40";
+const std::string kEject = "\x1b\x19\x52";
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Waits until the running program has written text on standard error.
+bool waitForErrorLine(RunningProgram& program, const std::string& text, double seconds = 20) {
+  const double deadline = monotonicSeconds() + seconds;
+  while (program.err().find(text) == std::string::npos) {
+    if (!program.running() || monotonicSeconds() > deadline) break;
+    timespec pause{0, 10 * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+  return program.err().find(text) != std::string::npos;
+}
+
+RasterPage pageInNoColourOrder() {
+  RasterPage page = greyPage(8, 2, std::string(16, '\0'));
+  page.colourOrder = 1382110002;
+  return page;
+}
+
+RasterPage pageWithCopies(unsigned copies) {
+  RasterPage page = greyPage(8, 2, std::string(16, '\0'));
+  page.copies = copies;
+  return page;
+}
+
+RasterPage rgbPage() {
+  RasterPage page = greyPage(10, 4, std::string(10 * 4 * 3, '\x80'));
+  page.colourSpace = CUPS_CSPACE_RGB;
+  page.bitsPerPixel = 24;
+  page.bytesPerLine = 30;
+  return page;
+}
+
+RasterPage oneBitPage() {
+  RasterPage page = greyPage(16, 4, std::string(2 * 4, '\x55'));
+  page.colourSpace = CUPS_CSPACE_K;
+  page.bitsPerColor = 1;
+  page.bitsPerPixel = 1;
+  page.bytesPerLine = 2;
+  return page;
+}
+
+// Each case: ERROR: and exit status 1, at once (the limit only catches a
+// hang), and on standard output at most the stream of the pages before the
+// fault: a prefix of what the whole good stream gives, and never the eject
+// of the page at fault.
+TEST(BadRasterInput, EachGivesAnErrorLineAndStatusOneAndNothingAfterIt) {
+  const RasterPage good = greyPage(64, 30, bandedGrey(64, 30, 0));
+  const std::string onePage = rasterStream({good});
+  const std::string twoPages = rasterStream({good, good});
+  const std::string goodStream = runFilter(twoPages).out;
+  ASSERT_EQ(goodStream.substr(0, 2), kReset);
+
+  std::string garbageHeader(4, '\0');
+  garbageHeader += std::string(1796, '\x7f');
+  struct Case {
+    const char* name;
+    std::string raster;
+    const char* says;  // a piece of the ERROR: line
+    int pagesBefore;   // complete pages on standard output before the fault
+  };
+  const std::vector<Case> cases = {
+      {"empty input", "", "empty", 0},
+      {"no raster at all", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n", "no CUPS raster stream", 0},
+      {"sync word only", onePage.substr(0, 4), "holds no page", 0},
+      {"cut inside the first header", onePage.substr(0, 900), "holds no page", 0},
+      {"cut inside the first page's rows", onePage.substr(0, onePage.size() - 40),
+       "page 1 ends after row", 0},
+      {"cut inside the second page's rows", twoPages.substr(0, twoPages.size() - 40),
+       "page 2 ends after row", 1},
+      {"garbage header after the first page", onePage + garbageHeader.substr(4),
+       "damaged after page 1", 1},
+      {"RGB page", rasterStream({rgbPage()}), "not 8-bit grey", 0},
+      {"1-bit page", rasterStream({oneBitPage()}), "not 8-bit grey", 0},
+      {"grey page after a good one", rasterStream({good, rgbPage()}), "cannot print page 2", 1},
+      {"colour order that names none", rasterStream({pageInNoColourOrder()}),
+       "colour order 1382110002", 0},
+      {"a million copies", rasterStream({pageWithCopies(1000000)}), "1000000 copies", 0},
+      {"page of no dots", rasterStream({greyPage(0, 5, "")}), "first page header is damaged", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = runFilter(c.raster);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("ERROR: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(goodStream.compare(0, r.out.size(), r.out), 0) << "not a prefix of the good stream";
+    const DecodedStream decoded = decodeStream(r.out, 64);
+    EXPECT_EQ(decoded.summary.pages, c.pagesBefore);
+    if (c.pagesBefore == 0 && c.raster.size() < 1800) EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(BadRasterInput, MissingFileIsNamedInTheError) {
+  RunResult r = runProgram(filterProgram(), {"1", "user", "title", "1", "", "/no/such/file.ras"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("ERROR: cannot open the raster file /no/such/file.ras: No such file"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(BadRasterInput, WrongArgumentCountShowsTheUsage) {
+  RunResult r = runProgram(filterProgram(), {"1", "user"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Usage: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+// A page larger than the printer's is cut to 2500 dots and 3800 rows, with
+// a warning that says what is left out; the job still prints.
+TEST(OversizedPage, IsCutToThePrintersPageWithAWarning) {
+  struct Case {
+    unsigned width, height;
+    const char* warning;
+    int printedWidth, printedRows;
+  };
+  for (const Case& c : {Case{2700, 20, "the right 200 dots are left out", 2500, 20},
+                        Case{40, 3900, "the bottom 100 rows are left out", 40, 3800}}) {
+    SCOPED_TRACE(c.warning);
+    // Black everywhere, so that every row is sent.
+    RasterPage big = greyPage(c.width, c.height, std::string(size_t{c.width} * c.height, '\0'));
+    RunResult r = runFilter(rasterStream({big, greyPage(8, 2, std::string(16, '\0'))}));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(std::string("WARNING: page 1 is ")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    const DecodedStream decoded = decodeStream(r.out, 2504);
+    ASSERT_EQ(decoded.pages.size(), 2u) << "the page after the cut one is read from its start";
+    EXPECT_EQ(decoded.pages[0].width, c.printedWidth + (8 - c.printedWidth % 8) % 8);
+    EXPECT_EQ(static_cast<int>(decoded.pages[0].rows.size()), c.printedRows);
+    EXPECT_EQ(decoded.pages[1].rows.size(), 2u);
+  }
+}
+
+// K pages (255 full ink) print as the same picture in W (255 white).
+TEST(GreyRaster, InkSpaceKPrintsAsTheInvertedWhiteSpace) {
+  const std::string grey = bandedGrey(120, 40, 3);
+  std::string ink = grey;
+  for (char& b : ink) b = static_cast<char>(255 - static_cast<unsigned char>(b));
+  RasterPage k = greyPage(120, 40, ink);
+  k.colourSpace = CUPS_CSPACE_K;
+  RasterPage sgray = greyPage(120, 40, grey);
+  sgray.colourSpace = CUPS_CSPACE_SW;
+  const std::string w = runFilter(rasterStream({greyPage(120, 40, grey)})).out;
+  EXPECT_EQ(runFilter(rasterStream({k})).out, w);
+  EXPECT_EQ(runFilter(rasterStream({sgray})).out, w);
+}
+
+// The PPD's defaults count where the job names no option, the job's options
+// override them, and a value that is no choice keeps the default with a
+// warning.
+TEST(FilterOptions, PpdDefaultsAndJobOptions) {
+  if (access("/usr/bin/ppdc", X_OK) != 0) GTEST_SKIP() << "ppdc is missing (Debian: cups-ppdc)";
+  TempFolder folder;
+  RunResult compiled = runProgram("/usr/bin/ppdc", {"-d", folder.path(), KANTERO_DRIVER_FILE});
+  ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
+  std::string ppd = folder.read("kantero-300dpi.ppd");
+  ASSERT_NE(ppd.find("*DefaultDither: Knuth\n"), std::string::npos);
+  ASSERT_NE(ppd.find("*DefaultDensity: 3\n"), std::string::npos);
+  folder.write("standard.ppd", ppd);
+  std::string changed = ppd;
+  changed.replace(changed.find("*DefaultDither: Knuth"), 21, "*DefaultDither: Bayer");
+  changed.replace(changed.find("*DefaultDensity: 3"), 18, "*DefaultDensity: 7");
+  folder.write("changed.ppd", changed);
+
+  const std::string raster = rasterStream({greyPage(200, 60, bandedGrey(200, 60, 2))});
+  auto stream = [&](const std::string& options, const std::string& ppdFile) {
+    RunResult r = runFilter(raster, options, ppdFile.empty() ? "" : folder.file(ppdFile));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err;
+    return r.out;
+  };
+  const std::string builtIn = stream("", "");
+  EXPECT_EQ(builtIn, stream("Dither=Knuth Density=3", ""));
+  EXPECT_EQ(builtIn, stream("", "standard.ppd"));
+  EXPECT_NE(builtIn, stream("Density=4", ""));
+  EXPECT_NE(builtIn, stream("Dither=Spiral", ""));
+  EXPECT_EQ(stream("", "changed.ppd"), stream("Dither=Bayer Density=7", ""));
+  EXPECT_EQ(stream("Dither=ErrorDiffusion", "changed.ppd"),
+            stream("Dither=ErrorDiffusion Density=7", ""));
+  EXPECT_EQ(stream("Density=2 Dither=Knuth", "changed.ppd"), stream("Density=2", ""));
+
+  struct Wrong {
+    const char* options;
+    const char* warning;
+  };
+  for (Wrong w : {Wrong{"Dither=Floyd", "Dither=Floyd is no choice of this printer; Bayer"},
+                  Wrong{"Density=11", "Density=11 is no choice of this printer; 7"},
+                  Wrong{"Density=3x", "Density=3x is no choice"}}) {
+    SCOPED_TRACE(w.options);
+    RunResult r = runFilter(raster, w.options, folder.file("changed.ppd"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find(std::string("WARNING: ") + w.warning), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, stream("", "changed.ppd"));
+  }
+  RunResult missing = runFilter(raster, "", folder.file("no-such.ppd"));
+  EXPECT_EQ(missing.exitCode, 0);
+  EXPECT_NE(missing.err.find("WARNING: cannot read the PPD file " + folder.file("no-such.ppd")),
+            std::string::npos)
+      << missing.err;
+  EXPECT_EQ(missing.out, builtIn);
+}
+
+// SIGTERM (a cancelled job) while the filter waits for the next rows: it
+// stops there, ejects the page it began, says so and exits 0.
+TEST(CancelledJob, StopsWithinARowAndEjectsThePage) {
+  TempFolder folder;
+  const std::string fifo = folder.file("job.ras");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string raster =
+      rasterStream({greyPage(400, 3000, std::string(size_t{400} * 3000, '\0'))}, CUPS_RASTER_WRITE);
+  RunOptions options;
+  options.environment["PPD"] = std::nullopt;
+  RunningProgram filter(filterProgram(), {"1", "user", "title", "1", "Dither=ErrorDiffusion", fifo},
+                        options);
+  int fd = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  // The header and about a third of the rows, then the stream waits.
+  const size_t part = raster.size() / 3;
+  ASSERT_EQ(write(fd, raster.data(), part), static_cast<ssize_t>(part));
+  ASSERT_TRUE(waitForErrorLine(filter, "INFO: printing page 1")) << filter.err();
+  timespec pause{0, 200 * 1000000L};
+  nanosleep(&pause, nullptr);
+  filter.signal(SIGTERM);
+  RunResult r = filter.finish(10);
+  close(fd);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("INFO: the job was cancelled"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("PAGE:"), std::string::npos) << r.err;
+  EXPECT_TRUE(endsWith(r.out, kEject));
+  const DecodedStream decoded = decodeStream(r.out, 400);
+  ASSERT_FALSE(decoded.summary.error) << decoded.summary.error->message;
+  ASSERT_EQ(decoded.pages.size(), 1u);
+  EXPECT_GT(decoded.pages[0].rows.size(), 100u);
+  EXPECT_LT(decoded.pages[0].rows.size(), 3000u);
+}
+
+// SIGTERM while the filter works through a long job read from a file: it
+// stops between two rows of the page in progress (the file never makes it
+// wait), ejects that page and prints no further one.
+TEST(CancelledJob, StopsBetweenRowsOfALongJob) {
+  const std::vector<RasterPage> pages(20, greyPage(1600, 2000, bandedGrey(1600, 2000, 0)));
+  TempFolder folder;
+  folder.write("job.ras", rasterStream(pages));
+  RunOptions options;
+  options.environment["PPD"] = std::nullopt;
+  RunningProgram filter(
+      filterProgram(), {"1", "user", "title", "1", "Dither=ErrorDiffusion", folder.file("job.ras")},
+      options);
+  // The first page is out: the filter is inside a later one.
+  ASSERT_TRUE(waitForErrorLine(filter, "PAGE: 1 1")) << filter.err();
+  filter.signal(SIGTERM);
+  RunResult r = filter.finish(20);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("INFO: the job was cancelled; page "), std::string::npos) << r.err;
+  EXPECT_TRUE(endsWith(r.out, kEject));
+  const DecodedStream decoded = decodeStream(r.out, 1600);
+  ASSERT_FALSE(decoded.summary.error) << decoded.summary.error->message;
+  EXPECT_GE(decoded.pages.size(), 2u);
+  EXPECT_LT(decoded.pages.size(), pages.size());
+  EXPECT_EQ(decoded.summary.commands.reset, 1);
+}
+
+// A printer that goes away (standard output closed) is an error, not a
+// crash by SIGPIPE.
+TEST(ClosedPrinter, IsAnErrorLine) {
+  // Far more than a pipe holds, so that the filter still writes when the
+  // reader has gone.
+  const std::vector<RasterPage> pages(20,
+                                      greyPage(800, 2000, std::string(size_t{800} * 2000, '\0')));
+  const std::string raster = rasterStream(pages);
+  TempFolder folder;
+  folder.write("job.ras", raster);
+  RunResult r =
+      runProgram("/bin/bash", {"-c", filterProgram() + " 1 u t 1 '' " + folder.file("job.ras") +
+                                         " | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("ERROR: the printer did not take all the data"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace kantero::testing

@@ -1,0 +1,255 @@
+// The driver as CUPS uses it: ppdc compiles kantero.drv, cupstestppd
+// passes every model, cupsfilter runs the whole chain (pdftopdf and
+// Ghostscript for a PDF, imagetoraster for a picture) into the filter, and
+// a private cupsd prints jobs through a queue made from the driver to a
+// network printer played by the test. What the printer gets is decoded by
+// kantero-view's reader and checked against the raster pages CUPS made.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "filter/filter_support.h"
+#include "gtest/gtest.h"
+#include "printer/private_spooler.h"
+#include "support/byte_listener.h"
+
+namespace kantero::testing {
+namespace {
+
+const char* const kModels[] = {"kantero-300dpi.ppd", "kantero-360dpi.ppd"};
+
+// A PDF of two pages made by Ghostscript: text and grey shapes, one page
+// blank in its lower part.
+const char kTwoPagePostScript[] =
+    "%!PS\n"
+    "<< /PageSize [595 842] >> setpagedevice\n"
+    "/Helvetica findfont 48 scalefont setfont\n"
+    "72 700 moveto (Page one) show\n"
+    "newpath 100 300 moveto 400 0 rlineto 0 300 rlineto closepath 0.5 setgray fill\n"
+    "showpage\n"
+    "0 setgray 72 700 moveto (Page two) show\n"
+    "newpath 300 500 150 0 360 arc 0.2 setgray fill\n"
+    "showpage\n";
+
+struct Document {
+  const char* name;
+  std::string path;
+  size_t pages;
+};
+
+// The driver compiled, its PPDs naming a root-owned copy of the built
+// filter by its absolute path (CUPS runs a filter from elsewhere only so),
+// and the test documents.
+class CupsChainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (findTool("ppdc").empty() || findTool("cupsfilter").empty() ||
+        findTool("cupstestppd").empty() || findTool("gs").empty()) {
+      GTEST_SKIP() << "ppdc, cupsfilter, cupstestppd or gs is missing (Debian: cups-ppdc, "
+                      "cups, cups-filters, ghostscript)";
+    }
+    // The filters run as the user lp under cupsd: every folder must be open.
+    chmod(folder_.path().c_str(), 0755);
+    mkdir(folder_.file("bin").c_str(), 0755);
+    mkdir(folder_.file("ppd").c_str(), 0755);
+    filter_ = folder_.file("bin/rastertokantero");
+    folder_.write("bin/rastertokantero", readFile(filterProgram()));
+    chmod(filter_.c_str(), 0755);
+    RunResult compiled =
+        runProgram(findTool("ppdc"), {"-d", folder_.file("ppd"), KANTERO_DRIVER_FILE});
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.out << compiled.err;
+    for (const char* model : kModels) {
+      std::string ppd = folder_.read(std::string("ppd/") + model);
+      const std::string named = "100 rastertokantero\"";
+      const size_t at = ppd.find(named);
+      ASSERT_NE(at, std::string::npos) << model;
+      ppd.replace(at, named.size(), "100 " + filter_ + "\"");
+      folder_.write(model, ppd);
+      chmod(folder_.file(model).c_str(), 0644);
+    }
+    folder_.write("two.ps", kTwoPagePostScript);
+    RunResult pdf = runProgram(findTool("gs"),
+                               {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                                "-sOutputFile=" + folder_.file("two.pdf"), folder_.file("two.ps")});
+    ASSERT_EQ(pdf.exitCode, 0) << pdf.err;
+    chmod(folder_.file("two.pdf").c_str(), 0644);
+    documents_ = {
+        {"two-page PDF", folder_.file("two.pdf"), 2},
+        {"JPEG", samplesFolder() + "/jpeg/libjpeg-turbo/testorig.jpg", 1},
+        {"PNG", samplesFolder() + "/png/pngsuite/basn6a08.png", 1},
+    };
+  }
+
+  std::string ppd(const char* model = kModels[0]) const { return folder_.file(model); }
+
+  // cupsfilter's output for the document in the format asked.
+  RunResult cupsfilter(const std::string& document, const std::string& type,
+                       const std::vector<std::string>& options = {}) const {
+    std::vector<std::string> arguments = {"-e", "-p", ppd(), "-m", type};
+    for (const std::string& option : options) {
+      arguments.push_back("-o");
+      arguments.push_back(option);
+    }
+    arguments.push_back(document);
+    RunOptions run;
+    run.timeLimitSeconds = 120;
+    return runProgram(findTool("cupsfilter"), arguments, run);
+  }
+
+  TempFolder folder_;
+  std::string filter_;
+  std::vector<Document> documents_;
+};
+
+// The width and height of each page of a raster stream, as its headers say.
+std::vector<std::pair<unsigned, unsigned>> rasterPageSizes(const std::string& raster) {
+  TempFolder folder;
+  folder.write("r.ras", raster);
+  int fd = open(folder.file("r.ras").c_str(), O_RDONLY);
+  cups_raster_t* r = cupsRasterOpen(fd, CUPS_RASTER_READ);
+  std::vector<std::pair<unsigned, unsigned>> sizes;
+  cups_page_header2_t header;
+  while (r != nullptr && cupsRasterReadHeader2(r, &header)) {
+    sizes.emplace_back(header.cupsWidth, header.cupsHeight);
+    std::vector<unsigned char> row(header.cupsBytesPerLine);
+    for (unsigned y = 0; y < header.cupsHeight; ++y)
+      cupsRasterReadPixels(r, row.data(), row.size());
+  }
+  if (r != nullptr) cupsRasterClose(r);
+  close(fd);
+  return sizes;
+}
+
+// The printer's pages fit the raster pages CUPS made, one for one: as
+// wide (to the byte) and at most as tall (blank rows at the bottom are
+// left out), each with some ink.
+void expectPagesOfTheRaster(const std::string& stream, const std::string& raster) {
+  const auto sizes = rasterPageSizes(raster);
+  ASSERT_FALSE(sizes.empty());
+  const DecodedStream decoded = decodeStream(stream, 2504);
+  ASSERT_FALSE(decoded.summary.error) << decoded.summary.error->message;
+  EXPECT_EQ(decoded.summary.commands.reset, 1);
+  ASSERT_EQ(decoded.pages.size(), sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    const auto [width, height] = sizes[i];
+    EXPECT_LE(width, 2500u);
+    EXPECT_LE(height, 3800u);
+    EXPECT_LE(decoded.pages[i].width, static_cast<int>((width + 7) / 8 * 8));
+    EXPECT_GT(decoded.pages[i].width, static_cast<int>(width) - 8 * 40);
+    EXPECT_LE(decoded.pages[i].rows.size(), height);
+    EXPECT_GT(decoded.pages[i].rows.size(), 0u);
+    EXPECT_TRUE(decoded.pages[i].ejected);
+  }
+}
+
+TEST_F(CupsChainTest, PpdcCompilesTheDriverAndCupstestppdPassesEveryModel) {
+  for (const char* model : kModels) {
+    SCOPED_TRACE(model);
+    RunResult r = runProgram(findTool("cupstestppd"), {ppd(model)});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(": PASS"), std::string::npos) << r.out;
+    const std::string text = folder_.read(model);
+    for (const char* line :
+         {"*DefaultDither: Knuth\n", "*DefaultDensity: 3\n", "*cupsManualCopies: True\n",
+          "*DefaultPageSize: A4\n", "*ColorModel Gray/Grayscale:"}) {
+      EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+  }
+  // A4's printable area is kantero's 2400 x 3100 dots at each resolution.
+  EXPECT_NE(folder_.read(kModels[0]).find("*ImageableArea A4/A4: \"9.5 49 585.5 793\""),
+            std::string::npos);
+  EXPECT_NE(folder_.read(kModels[1]).find("*ImageableArea A4/A4: \"57.5 111 537.5 731\""),
+            std::string::npos);
+}
+
+TEST_F(CupsChainTest, CupsfilterPrintsPicturesAndPdfThroughTheFilter) {
+  for (const Document& document : documents_) {
+    SCOPED_TRACE(document.name);
+    RunResult raster = cupsfilter(document.path, "application/vnd.cups-raster");
+    ASSERT_EQ(raster.exitCode, 0) << raster.err;
+    RunResult printed = cupsfilter(document.path, "printer/foo");
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_EQ(rasterPageSizes(raster.out).size(), document.pages);
+    expectPagesOfTheRaster(printed.out, raster.out);
+    for (size_t page = 1; page <= document.pages; ++page) {
+      EXPECT_NE(printed.err.find("PAGE: " + std::to_string(page) + " 1"), std::string::npos)
+          << printed.err;
+    }
+    RunResult bayer = cupsfilter(document.path, "printer/foo", {"Dither=Bayer"});
+    ASSERT_EQ(bayer.exitCode, 0) << bayer.err;
+    expectPagesOfTheRaster(bayer.out, raster.out);
+    EXPECT_NE(bayer.out, printed.out);
+    EXPECT_NE(bayer.err.find("Bayer, density 3"), std::string::npos) << bayer.err;
+  }
+  // The PDF's pages are the whole printable area of A4.
+  const auto sizes =
+      rasterPageSizes(cupsfilter(documents_[0].path, "application/vnd.cups-raster").out);
+  ASSERT_EQ(sizes.size(), 2u);
+  EXPECT_EQ(sizes[0], std::make_pair(2400u, 3100u));
+}
+
+// Through a real spooler with the filter and the driver file where the
+// install puts them: the models are listed, a queue is made from one by its
+// drv:/// name with a printer on the loopback address, and jobs printed
+// with lp reach the printer as cupsfilter's chain prints them, with the
+// job's options and with the queue's changed default.
+TEST_F(CupsChainTest, PrivateSpoolerPrintsJobsThroughAQueueMadeFromTheDriver) {
+  if (geteuid() != 0) GTEST_SKIP() << "a private cupsd needs root";
+  if (findTool("cupsd").empty() || findTool("lpadmin").empty() || findTool("lp").empty() ||
+      findTool("lpinfo").empty()) {
+    GTEST_SKIP() << "cupsd, lpadmin, lpinfo or lp is not installed (Debian: cups, cups-client)";
+  }
+  PrivateSpooler spooler({filterProgram(), KANTERO_DRIVER_FILE});
+  ASSERT_EQ(spooler.problem(), "");
+  RunResult models = spooler.tool("lpinfo", {"-m"});
+  ASSERT_EQ(models.exitCode, 0) << models.err;
+  for (const char* model : kModels) {
+    EXPECT_NE(models.out.find(std::string("drv:///kantero.drv/") + model + " "), std::string::npos)
+        << models.out;
+  }
+  ByteListener printer;
+  RunResult added =
+      spooler.tool("lpadmin", {"-p", "kantero", "-E", "-v",
+                               "socket://127.0.0.1:" + std::to_string(printer.port()), "-m",
+                               std::string("drv:///kantero.drv/") + kModels[0]});
+  ASSERT_EQ(added.exitCode, 0) << added.out << added.err << spooler.log();
+
+  size_t jobs = 0;
+  auto print = [&](const Document& document, const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"-d", "kantero"};
+    for (const std::string& option : options) {
+      arguments.push_back("-o");
+      arguments.push_back(option);
+    }
+    arguments.push_back(document.path);
+    RunResult sent = spooler.tool("lp", arguments);
+    EXPECT_EQ(sent.exitCode, 0) << sent.out << sent.err;
+    ++jobs;
+    EXPECT_TRUE(printer.waitForConnections(jobs, 120)) << spooler.jobs("kantero") << spooler.log();
+    return printer.received().size() == jobs ? printer.received().back() : std::string();
+  };
+  for (const Document& document : documents_) {
+    SCOPED_TRACE(document.name);
+    const std::string received = print(document, {"Dither=Bayer", "Density=5"});
+    RunResult raster = cupsfilter(document.path, "application/vnd.cups-raster");
+    ASSERT_EQ(raster.exitCode, 0) << raster.err;
+    expectPagesOfTheRaster(received, raster.out);
+    EXPECT_EQ(decodeStream(received, 2504).pages.size(), document.pages);
+    RunResult alone = cupsfilter(document.path, "printer/foo", {"Dither=Bayer", "Density=5"});
+    EXPECT_TRUE(received == alone.out) << received.size() << " bytes against " << alone.out.size();
+  }
+  // The queue's default, changed by its administrator, reaches the filter
+  // through the queue's PPD.
+  RunResult changed =
+      spooler.tool("lpadmin", {"-p", "kantero", "-o", "Dither-default=ErrorDiffusion"});
+  ASSERT_EQ(changed.exitCode, 0) << changed.out << changed.err;
+  const std::string received = print(documents_[0], {});
+  EXPECT_TRUE(received ==
+              cupsfilter(documents_[0].path, "printer/foo", {"Dither=ErrorDiffusion"}).out);
+  EXPECT_FALSE(received == cupsfilter(documents_[0].path, "printer/foo").out);
+}
+
+}  // namespace
+}  // namespace kantero::testing

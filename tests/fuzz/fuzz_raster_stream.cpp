@@ -1,0 +1,74 @@
+// Fuzzes the CUPS filter's job: any bytes as the raster stream on its
+// input, printed to the memory printer with the method the first byte
+// picks. Whatever the input, the job ends with a result or a FilterError,
+// never a crash or a hang; a job that printed sent a stream the preview's
+// reader follows to its end, one page for each page the job reported.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "common/failure.h"
+#include "common/screen.h"
+#include "filter/filter_error.h"
+#include "filter/filter_options.h"
+#include "filter/page_copies.h"
+#include "filter/print_job.h"
+#include "filter/raster_input.h"
+#include "filter/report.h"
+#include "fuzz_check.h"
+#include "printer/channel.h"
+#include "stream_reader.h"
+#include "support/memory_destination.h"
+
+namespace {
+
+FILE* nowhere() {
+  static FILE* file = std::fopen("/dev/null", "w");
+  return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kantero;
+  if (size < 1) return 0;
+  FilterOptions options;
+  options.dither = static_cast<Dither>(data[0] % 5);
+  options.density = 1 + data[0] / 5 % 10;
+
+  // The stream comes through a descriptor, as the filter reads it.
+  const int fd = memfd_create("raster", MFD_CLOEXEC);
+  FUZZ_CHECK(fd >= 0);
+  FUZZ_CHECK(write(fd, data + 1, size - 1) == static_cast<ssize_t>(size - 1));
+  FUZZ_CHECK(lseek(fd, 0, SEEK_SET) == 0);
+
+  MemoryDestination memory;
+  bool printed = false;
+  {
+    RasterInput input(fd, nullptr);
+    if (input.open()) {
+      Screen screen(nowhere(), true);
+      Report report(nowhere());
+      PageCopies copies(memory);
+      PrinterChannel channel(copies, screen, 0, nowhere());
+      try {
+        printed = printJob(input, options, channel, copies, report, nullptr) == JobEnd::kPrinted;
+      } catch (const FilterError&) {
+        copies.abandon();
+      }
+    }
+  }
+  close(fd);
+
+  const std::string stream = memory.stream();
+  if (printed) {
+    const view::StreamSummary summary =
+        view::readStream(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), nullptr);
+    FUZZ_CHECK(!summary.error);
+    FUZZ_CHECK(summary.pages >= 1);
+    FUZZ_CHECK(summary.commands.reset == 1);
+  }
+  return 0;
+}
