@@ -71,6 +71,9 @@ struct Decoder {
   bool pictureComplete = false;
   // The read callback found the end of the file.
   bool endOfFile = false;
+  // Set where this reader itself stops libpng, with its own reason; other
+  // failures are libpng's findings about the file.
+  const char* ownReason = nullptr;
   // The chunks before the image data have been read.
   bool imageDataReached = false;
   // From the animation chunks before the image data: the number of frames
@@ -103,17 +106,28 @@ void showWarning(Decoder& decoder, const char* text) {
 
 [[noreturn]] void onError(png_structp png, png_const_charp text) {
   Decoder& decoder = decoderOf(png);
-  const char* reason = decoder.endOfFile ? kEndedInsidePicture : text;
-  std::snprintf(decoder.message, sizeof decoder.message, "%s", reason);
+  if (decoder.endOfFile) {
+    std::snprintf(decoder.message, sizeof decoder.message, "%s", kEndedInsidePicture);
+  } else if (decoder.ownReason != nullptr) {
+    std::snprintf(decoder.message, sizeof decoder.message, "%s", decoder.ownReason);
+  } else {
+    std::snprintf(decoder.message, sizeof decoder.message, "PNG file is damaged (libpng: %s)",
+                  text);
+  }
   png_longjmp(png, 1);
 }
 
 void onWarning(png_structp png, png_const_charp text) { showWarning(decoderOf(png), text); }
 
+[[noreturn]] void stop(Decoder& decoder, const char* reason) {
+  decoder.ownReason = reason;
+  png_error(decoder.png, reason);
+}
+
 void readBytes(png_structp png, png_bytep data, size_t length) {
   Decoder& decoder = *static_cast<Decoder*>(png_get_io_ptr(png));
   if (std::fread(data, 1, length, decoder.file.get()) == length) return;
-  if (std::ferror(decoder.file.get())) png_error(png, "cannot read the file");
+  if (std::ferror(decoder.file.get())) stop(decoder, "cannot read the file");
   decoder.endOfFile = true;
   png_error(png, kEndedInsidePicture);
 }
@@ -180,7 +194,7 @@ void takePalette(Decoder& decoder, RasterInfo& info) {
   png_colorp palette = nullptr;
   int count = 0;
   if (png_get_PLTE(decoder.png, decoder.info, &palette, &count) == 0) {
-    png_error(decoder.png, "palette picture without a palette (PLTE chunk)");
+    stop(decoder, "palette picture without a palette (PLTE chunk)");
   }
   png_bytep alphas = nullptr;
   int alphaCount = 0;
@@ -266,7 +280,7 @@ bool decode(Decoder& decoder, RasterSink& sink) {
                                                             : bytesPerPixel(raster.format);
   if (channels != expectedChannels || png_get_bit_depth(png, info) != 8 ||
       rowBytes != size_t(width) * size_t(channels)) {
-    png_error(png, "PNG layout not understood after its transformations");
+    stop(decoder, "PNG layout not understood after its transformations");
   }
 
   const size_t shownBytes = size_t(width) * size_t(bytesPerPixel(raster.format));
