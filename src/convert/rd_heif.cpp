@@ -50,6 +50,9 @@ struct OptionsDeleter {
 // libheif's reason, in a form that reads well after "FILE: ".
 std::string reasonFor(const heif_error& error) {
   const std::string detail = error.message != nullptr ? error.message : "";
+  if (error.subcode == heif_suberror_Security_limit_exceeded) {
+    return "HEIF picture is larger than libheif decodes (" + detail + ")";
+  }
   switch (error.code) {
     case heif_error_Memory_allocation_error: return "not enough memory to decode this HEIF picture";
     case heif_error_Unsupported_filetype:
@@ -142,8 +145,10 @@ void readHeif(const char* path, RasterSink& sink) {
     PictureFile file = openPictureFile(path);
     bytes = readRest(file.get());
   }
-  if (heif_check_filetype(bytes.data(), int(std::min<size_t>(bytes.size(), 64))) ==
-      heif_filetype_no) {
+  // The ftyp box that opens every HEIF file is at least 12 bytes.
+  if (bytes.size() < 12 ||
+      heif_check_filetype(bytes.data(), int(std::min<size_t>(bytes.size(), 64))) ==
+          heif_filetype_no) {
     throw ConvertError("not a HEIF or AVIF file");
   }
   std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());

@@ -236,6 +236,14 @@ void readWebp(const char* path, RasterSink& sink) {
     throw ConvertError("not a WebP file");
   }
   const uint64_t riffEnd = uint64_t{8} + littleEndian32(bytes.data() + 4);
+  // The canvas of an extended file, checked before the demuxer sees it, so
+  // that an absurd size is refused as such.
+  if (bytes.size() >= 30 && std::memcmp(bytes.data() + 12, "VP8X", 4) == 0) {
+    auto size24 = [&](size_t at) {
+      return int64_t{bytes[at]} | int64_t{bytes[at + 1]} << 8 | int64_t{bytes[at + 2]} << 16;
+    };
+    checkPictureSize(size24(24) + 1, size24(27) + 1);
+  }
   WebPData data{bytes.data(), bytes.size()};
   WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
   std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemuxPartial(&data, &state));
