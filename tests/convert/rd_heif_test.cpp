@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/orient.h"
+#include "convert/program_checks.h"
 #include "convert/raster.h"
 #include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
@@ -265,8 +266,8 @@ TEST_F(HeifReaderTest, RefusalsLeaveNoFileOpen) {
   const std::string good =
       testing::readFile(testing::samplesFolder() + "/heif/heif-enc_lossless.avif");
   const int before = testing::openDescriptors();
-  for (const std::string& bytes : {std::string("not a HEIF"), good.substr(0, good.size() / 2),
-                                   withIspe(good, 40000, 40000)}) {
+  for (const std::string& bytes :
+       {std::string("not a HEIF"), good.substr(0, good.size() / 2), withIspe(good, 40000, 40000)}) {
     for (int i = 0; i < 3; ++i) refusal(bytes);
   }
   refusalOf(folder_.path());
@@ -278,6 +279,39 @@ TEST_F(HeifReaderTest, SinkExceptionsPassThrough) {
   const std::string path = testing::samplesFolder() + "/heif/heif-enc_lossy_alpha.heic";
   EXPECT_THROW(readHeif(path.c_str(), sink), std::logic_error);
   EXPECT_EQ(sink.rows, 3);
+}
+
+// A small file that claims a huge picture is refused from its header,
+// within the memory the converter needs anyway (its decoders start threads
+// of their own) and a few megabytes more; never a hang.
+TEST(HeifConverterTest, HugeClaimsInSmallFilesAreRefusedWithinBounds) {
+  TempFolder folder;
+  const long long bound = 128 << 20;
+  struct Case {
+    const char* sample;
+    uint32_t width, height;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"heif-enc_lossless.heic", 30000, 30000, "400 million"},
+      {"heif-enc_lossless.avif", 30000, 30000, "400 million"},
+      {"heif-enc_lossy_alpha.heic", 19000, 19000, "MB"},
+      {"heif-enc_lossless.heic", 65535, 65535, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sample) + " as " + std::to_string(c.width));
+    const std::string sample = testing::samplesFolder() + "/heif/" + c.sample;
+    folder.write("huge.heic", withIspe(testing::readFile(sample), c.width, c.height));
+    const testing::RunResult r =
+        testing::runConverterBounded(testing::binFolder() + "/HEIF_ZUNO.EXE",
+                                     folder.file("huge.heic"), folder.file("out.knp"), bound);
+    EXPECT_TRUE(testing::isCleanRefusal(r, "HEIF_ZUNO.EXE", folder.file("huge.heic")));
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_FALSE(folder.exists("out.knp"));
+    const testing::RunResult normal = testing::runConverterBounded(
+        testing::binFolder() + "/HEIF_ZUNO.EXE", sample, folder.file("normal.knp"), bound);
+    EXPECT_EQ(normal.exitCode, 0) << testing::describe(normal);
+  }
 }
 
 }  // namespace

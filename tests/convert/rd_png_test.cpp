@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "convert/program_checks.h"
 #include "convert/raster.h"
 #include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
+#include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace kantero::convert {
@@ -119,8 +121,8 @@ std::string writePng(const PngRecipe& r) {
   }
   png_set_write_fn(png, &bytes, appendBytes, nullptr);
   png_set_IHDR(png, info, png_uint_32(r.width), png_uint_32(r.height), r.bitDepth, r.colourType,
-               r.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               r.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const int entries = 1 << r.bitDepth;
   std::vector<png_color> palette;
   std::vector<png_byte> alphas;
@@ -183,9 +185,7 @@ std::vector<Colour> shown(const testing::Raster& raster) {
     for (int32_t x = 0; x < raster.info.width; ++x) {
       switch (raster.info.format) {
         case PixelFormat::kGrey: out.push_back({row[x], row[x], row[x]}); break;
-        case PixelFormat::kRgb:
-          out.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
-          break;
+        case PixelFormat::kRgb: out.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]}); break;
         case PixelFormat::kIndexed: {
           const uint8_t* p = raster.info.palette + 3 * row[x];
           out.push_back({p[0], p[1], p[2]});
@@ -301,10 +301,8 @@ TEST_F(PngReaderTest, EveryColourTypeAndBitDepthShowsItsSamplesOnWhite) {
     bool canHaveTransparency;
   };
   const Kind kinds[] = {
-      {PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}, true},
-      {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}, true},
-      {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}, false},
-      {PNG_COLOR_TYPE_RGB, {8, 16}, true},
+      {PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}, true}, {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}, true},
+      {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}, false},   {PNG_COLOR_TYPE_RGB, {8, 16}, true},
       {PNG_COLOR_TYPE_RGB_ALPHA, {8, 16}, false},
   };
   int files = 0;
@@ -324,9 +322,10 @@ TEST_F(PngReaderTest, EveryColourTypeAndBitDepthShowsItsSamplesOnWhite) {
           EXPECT_EQ(got.info.width, recipe.width);
           EXPECT_EQ(got.info.height, recipe.height);
           EXPECT_EQ(got.info.orientation, 1);
-          const PixelFormat format = kind.colourType == PNG_COLOR_TYPE_PALETTE ? PixelFormat::kIndexed
-                                     : (kind.colourType & PNG_COLOR_MASK_COLOR) ? PixelFormat::kRgb
-                                                                                : PixelFormat::kGrey;
+          const PixelFormat format =
+              kind.colourType == PNG_COLOR_TYPE_PALETTE  ? PixelFormat::kIndexed
+              : (kind.colourType & PNG_COLOR_MASK_COLOR) ? PixelFormat::kRgb
+                                                         : PixelFormat::kGrey;
           EXPECT_EQ(got.info.format, format);
           EXPECT_TRUE(shown(got) == expected(recipe)) << "pixels differ";
         }
@@ -439,8 +438,10 @@ std::string exifBlock(bool bigEndian, uint16_t orientation) {
     return bigEndian ? std::string{char(v >> 8), char(v & 0xFF)}
                      : std::string{char(v & 0xFF), char(v >> 8)};
   };
-  auto u32 = [&](uint32_t v) { return u16(bigEndian ? uint16_t(v >> 16) : uint16_t(v)) +
-                                      u16(bigEndian ? uint16_t(v) : uint16_t(v >> 16)); };
+  auto u32 = [&](uint32_t v) {
+    return u16(bigEndian ? uint16_t(v >> 16) : uint16_t(v)) +
+           u16(bigEndian ? uint16_t(v) : uint16_t(v >> 16));
+  };
   return std::string(bigEndian ? "MM" : "II") + u16(42) + u32(8) + u16(1) + u16(0x0112) + u16(3) +
          u32(1) + u16(orientation) + u16(0) + u32(0);
 }
@@ -457,12 +458,10 @@ TEST_F(PngReaderTest, ReportsTheOrientationOfAnExifChunkBeforeTheImageData) {
   const Case cases[] = {
       {"none", good, 1},
       {"big-endian 6", withChunkBefore(good, "IDAT", makeChunk("eXIf", exifBlock(true, 6))), 6},
-      {"little-endian 8", withChunkBefore(good, "IDAT", makeChunk("eXIf", exifBlock(false, 8))),
-       8},
+      {"little-endian 8", withChunkBefore(good, "IDAT", makeChunk("eXIf", exifBlock(false, 8))), 8},
       {"after the image data: too late, ignored",
        withChunkBefore(good, "IEND", makeChunk("eXIf", exifBlock(true, 6))), 1},
-      {"value 9 ignored", withChunkBefore(good, "IDAT", makeChunk("eXIf", exifBlock(true, 9))),
-       1},
+      {"value 9 ignored", withChunkBefore(good, "IDAT", makeChunk("eXIf", exifBlock(true, 9))), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -521,6 +520,52 @@ TEST_F(PngReaderTest, SinkExceptionsPassThrough) {
     EXPECT_EQ(sink.rows, 3);
     EXPECT_EQ(testing::openDescriptors(), before);
   }
+}
+
+// A tiny file that claims a huge picture costs the converter nothing much:
+// it is refused from its header, or as soon as its data runs out, within
+// a few megabytes of memory.
+TEST(PngConverterTest, HugeClaimsInSmallFilesAreRefusedWithinBounds) {
+  TempFolder folder;
+  PngRecipe wide;
+  wide.width = 20000;
+  wide.height = 4;
+  const std::string fourRows = writePng(wide);
+  wide.interlaced = true;
+  const std::string fourRowsInterlaced = writePng(wide);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"100000 x 100000", withBody(fourRows, "IHDR", ihdr(100000, 100000, 8, 2)), "400 million"},
+      {"20000 x 20000 with four rows of data", withBody(fourRows, "IHDR", ihdr(20000, 20000, 8, 2)),
+       ""},
+      {"20000 x 20000 interlaced, four rows of data",
+       withBody(fourRowsInterlaced, "IHDR",
+                ihdr(20000, 20000, 8, 2).replace(12, 1, 1, char(PNG_INTERLACE_ADAM7))),
+       ""},
+      {"1000000 x 400, 16-bit RGBA", withBody(fourRows, "IHDR", ihdr(1000000, 400, 16, 6)), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.bytes.size(), 100000u);
+    folder.write("huge.png", c.bytes);
+    const testing::RunResult r =
+        testing::runConverterBounded(testing::binFolder() + "/PNG_ZUNO.EXE",
+                                     folder.file("huge.png"), folder.file("out.knp"), 16 << 20);
+    EXPECT_TRUE(testing::isCleanRefusal(r, "PNG_ZUNO.EXE", folder.file("huge.png")));
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_FALSE(folder.exists("out.knp"));
+  }
+  // The same bounds let a real picture through.
+  PngRecipe normal;
+  folder.write("normal.png", writePng(normal));
+  const testing::RunResult r =
+      testing::runConverterBounded(testing::binFolder() + "/PNG_ZUNO.EXE",
+                                   folder.file("normal.png"), folder.file("out.knp"), 16 << 20);
+  EXPECT_EQ(r.exitCode, 0) << testing::describe(r);
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "convert/program_checks.h"
 #include "convert/raster.h"
 #include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
+#include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace kantero::convert {
@@ -173,9 +175,12 @@ TEST_F(WebpReaderTest, GivesLibwebpsPixelsLaidOnWhite) {
     bool alpha, lossless;
   };
   const Case cases[] = {
-      {"lossless RGB", 300, 200, false, true}, {"lossless RGBA", 300, 200, true, true},
-      {"lossy RGB", 300, 200, false, false},   {"lossy RGBA (ALPH chunk)", 300, 200, true, false},
-      {"lossy, odd size", 257, 129, false, false}, {"lossless, one row", 999, 1, true, true},
+      {"lossless RGB", 300, 200, false, true},
+      {"lossless RGBA", 300, 200, true, true},
+      {"lossy RGB", 300, 200, false, false},
+      {"lossy RGBA (ALPH chunk)", 300, 200, true, false},
+      {"lossy, odd size", 257, 129, false, false},
+      {"lossless, one row", 999, 1, true, true},
       {"lossy, one column", 1, 333, false, false},
   };
   for (const Case& c : cases) {
@@ -336,6 +341,61 @@ TEST_F(WebpReaderTest, SinkExceptionsPassThrough) {
   testing::FullSink sink(3);
   EXPECT_THROW(readWebp(folder_.file("picture.webp").c_str(), sink), std::logic_error);
   EXPECT_EQ(sink.rows, 3);
+}
+
+// The file with the size in its VP8L (lossless) or VP8 (lossy) header
+// changed; the RIFF and chunk sizes stay right.
+std::string withBitstreamSize(std::string file, int width, int height) {
+  const size_t data = 20;  // behind "RIFF", size, "WEBP", chunk name and size
+  if (file.compare(12, 4, "VP8L") == 0) {
+    // Signature byte, then 14 bits of width - 1 and 14 of height - 1.
+    uint32_t bits = uint32_t(uint8_t(file[data + 1])) | uint32_t(uint8_t(file[data + 2])) << 8 |
+                    uint32_t(uint8_t(file[data + 3])) << 16 |
+                    uint32_t(uint8_t(file[data + 4])) << 24;
+    bits = (bits & 0xF0000000u) | uint32_t(width - 1) | uint32_t(height - 1) << 14;
+    for (int i = 0; i < 4; ++i) file[data + 1 + size_t(i)] = char(bits >> (8 * i) & 0xFF);
+  } else {
+    // Frame tag (3), start code (3), then 16-bit width and height.
+    file[data + 6] = char(width & 0xFF), file[data + 7] = char(width >> 8 & 0x3F);
+    file[data + 8] = char(height & 0xFF), file[data + 9] = char(height >> 8 & 0x3F);
+  }
+  return file;
+}
+
+// A tiny file that claims a huge picture costs the converter nothing much:
+// refused from its header, or when the memory for it is not there, within
+// a few megabytes; never a hang.
+TEST(WebpConverterTest, HugeClaimsInSmallFilesAreRefusedWithinBounds) {
+  TempFolder folder;
+  const std::vector<uint8_t> rgba = drawRgba(64, 64);
+  const std::string lossless = encode(rgba, 64, 64, true, true);
+  const std::string lossy = encode(dropAlpha(rgba), 64, 64, false, false);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"extended canvas of 16 million x 16 million",
+       riffFile(vp8x(0, 1 << 24, 1 << 24) + payloadOf(lossless)), "400 million"},
+      {"lossless 16383 x 16383", withBitstreamSize(lossless, 16383, 16383), ""},
+      {"lossy 16383 x 16383", withBitstreamSize(lossy, 16383, 16383), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.write("huge.webp", c.bytes);
+    const testing::RunResult r =
+        testing::runConverterBounded(testing::binFolder() + "/WEBP_ZUNO.EXE",
+                                     folder.file("huge.webp"), folder.file("out.knp"), 16 << 20);
+    EXPECT_TRUE(testing::isCleanRefusal(r, "WEBP_ZUNO.EXE", folder.file("huge.webp")));
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_FALSE(folder.exists("out.knp"));
+  }
+  folder.write("normal.webp", lossy);
+  const testing::RunResult r =
+      testing::runConverterBounded(testing::binFolder() + "/WEBP_ZUNO.EXE",
+                                   folder.file("normal.webp"), folder.file("out.knp"), 16 << 20);
+  EXPECT_EQ(r.exitCode, 0) << testing::describe(r);
 }
 
 }  // namespace
