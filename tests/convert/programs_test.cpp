@@ -32,6 +32,9 @@ const Program kPrograms[] = {
     {"GIF_ZUNO.EXE", "gif/giflib/treescap-interlaced.gif"},
     {"MAG_ZUNO.EXE", "mag/synth_example_8x3.mag"},
     {"PI_ZUNO.EXE", "pi/synth_example_4x2.pi"},
+    {"PNG_ZUNO.EXE", "png/netpbm_palette_trns.png"},
+    {"WEBP_ZUNO.EXE", "webp/cwebp_lossy_alpha.webp"},
+    {"HEIF_ZUNO.EXE", "heif/heif-enc_lossy.avif"},
 };
 
 void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
@@ -106,7 +109,7 @@ TEST_P(ConverterProgram, RefusesAFullDisk) {
   EXPECT_TRUE(isCharacterDevice("/dev/full"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Six, ConverterProgram, ::testing::ValuesIn(kPrograms),
+INSTANTIATE_TEST_SUITE_P(Each, ConverterProgram, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<Program>& param) {
                            std::string name = param.param.name;
                            return name.substr(0, name.find('_'));
