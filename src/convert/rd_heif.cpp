@@ -180,6 +180,13 @@ void readHeif(const char* path, RasterSink& sink) {
   const heif_chroma chroma =
       deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
            : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+  RasterInfo info;
+  info.width = width;
+  info.height = height;
+  info.format = PixelFormat::kRgb;
+  // The sink may refuse the picture before it is decoded.
+  sink.begin(info);
+
   std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
   if (options == nullptr) throw ConvertError("not enough memory to start the HEIF decoder");
   options->strict_decoding = 1;
@@ -198,12 +205,7 @@ void readHeif(const char* path, RasterSink& sink) {
   }
   const bool premultiplied = alpha && heif_image_is_premultiplied_alpha(image.get()) != 0;
 
-  RasterInfo info;
-  info.width = width;
-  info.height = height;
-  info.format = PixelFormat::kRgb;
   RowMaker rows(width, rangeBits, alpha, premultiplied);
-  sink.begin(info);
   for (int y = 0; y < height; ++y) sink.row(rows.make(plane + size_t(y) * size_t(stride)));
   sink.end();
 }

@@ -29,6 +29,7 @@
 // does any trouble after the last row outside the image data (a damaged
 // text chunk, a missing IEND), which loses nothing.
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -64,6 +65,13 @@ struct Decoder {
   png_structp png = nullptr;
   png_infop info = nullptr;
   PictureFile file;
+  // The file's size (-1 when it has none, as a pipe), how far it has been
+  // read, and where the next chunk starts: a chunk that claims more bytes
+  // than the file has left is cut off, and is treated as such before libpng
+  // allocates (and clears) a buffer of the size it claims.
+  int64_t fileSize = -1;
+  int64_t offset = 8;
+  int64_t nextChunk = 8;
   char message[256] = {};
   int warningsShown = 0;
   // Every row has gone to the sink; what is still read is the rest of the
@@ -119,21 +127,38 @@ void showWarning(Decoder& decoder, const char* text) {
 
 void onWarning(png_structp png, png_const_charp text) { showWarning(decoderOf(png), text); }
 
+uint32_t bigEndian32(const png_byte* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
 [[noreturn]] void stop(Decoder& decoder, const char* reason) {
   decoder.ownReason = reason;
   png_error(decoder.png, reason);
 }
 
+// libpng reads every chunk header (length and type) in one read of 8
+// bytes, so a read of at least 8 bytes where a chunk starts holds the
+// next chunk's length.
 void readBytes(png_structp png, png_bytep data, size_t length) {
   Decoder& decoder = *static_cast<Decoder*>(png_get_io_ptr(png));
-  if (std::fread(data, 1, length, decoder.file.get()) == length) return;
-  if (std::ferror(decoder.file.get())) stop(decoder, "cannot read the file");
-  decoder.endOfFile = true;
-  png_error(png, kEndedInsidePicture);
-}
-
-uint32_t bigEndian32(const png_byte* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  if (std::fread(data, 1, length, decoder.file.get()) != length) {
+    if (std::ferror(decoder.file.get())) stop(decoder, "cannot read the file");
+    decoder.endOfFile = true;
+    png_error(png, kEndedInsidePicture);
+  }
+  const int64_t start = decoder.offset;
+  decoder.offset += int64_t(length);
+  if (start != decoder.nextChunk || decoder.fileSize < 0) return;
+  if (length < 8) {
+    decoder.fileSize = -1;  // out of step with the chunks: no more checks
+    return;
+  }
+  const int64_t chunkEnd = start + 12 + int64_t(bigEndian32(data));
+  if (chunkEnd > decoder.fileSize) {
+    decoder.endOfFile = true;
+    png_error(png, kEndedInsidePicture);
+  }
+  decoder.nextChunk = chunkEnd;
 }
 
 // Called for the chunks libpng does not know; only the animation chunks
@@ -283,6 +308,9 @@ bool decode(Decoder& decoder, RasterSink& sink) {
     stop(decoder, "PNG layout not understood after its transformations");
   }
 
+  // The sink may refuse the picture before its buffers are made.
+  warnAboutAnimation(decoder);
+  sink.begin(raster);
   const size_t shownBytes = size_t(width) * size_t(bytesPerPixel(raster.format));
   const size_t heldRows = passes > 1 ? size_t(height) : 1;
   // Not zeroed: libpng writes every pixel before it is read, and a picture
@@ -299,8 +327,6 @@ bool decode(Decoder& decoder, RasterSink& sink) {
     sink.row(decoder.shown.get());
   };
 
-  warnAboutAnimation(decoder);
-  sink.begin(raster);
   if (passes == 1) {
     for (png_uint_32 y = 0; y < height; ++y) {
       png_read_row(png, decoder.rows.get(), nullptr);
@@ -326,6 +352,10 @@ bool decode(Decoder& decoder, RasterSink& sink) {
 void readPng(const char* path, RasterSink& sink) {
   Decoder decoder;
   decoder.file = openPictureFile(path);
+  struct stat st {};
+  if (fstat(fileno(decoder.file.get()), &st) == 0 && S_ISREG(st.st_mode)) {
+    decoder.fileSize = st.st_size;
+  }
   png_byte signature[8] = {};
   const size_t got = std::fread(signature, 1, sizeof signature, decoder.file.get());
   if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {

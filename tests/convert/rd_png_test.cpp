@@ -386,6 +386,9 @@ TEST_F(PngReaderTest, RefusesFilesThatLoseOrHaveNoPicture) {
       {"palette picture without a palette", withBody(good, "IHDR", ihdr(200, 50, 8, 3)), "PLTE"},
       {"unknown critical chunk", withChunkBefore(good, "IDAT", makeChunk("ZZZZ", "x")), ""},
       {"no image data", good.substr(0, idat.at) + makeChunk("IEND", ""), ""},
+      // Never a buffer of the size it claims.
+      {"a text chunk that claims 2 GB", good.substr(0, idat.at) + big32(0x7E000000) + "tEXtC",
+       "file ends inside the picture data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -419,6 +422,8 @@ TEST_F(PngReaderTest, HarmlessDamageOnlyWarns) {
       {"IEND with a bad CRC", badIendCrc, "CRC"},
       {"bad gAMA", withChunkBefore(good, "IDAT", makeChunk("gAMA", big32(0))), "gAMA"},
       {"bytes after IEND", good + "trailing bytes", ""},
+      {"a cut text chunk that claims 2 GB after the image data",
+       good.substr(0, iend.at) + big32(0x7E000000) + "tEXtC", "end chunk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

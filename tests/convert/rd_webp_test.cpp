@@ -167,7 +167,7 @@ class WebpReaderTest : public ::testing::Test {
 };
 
 // The reader decodes in pieces into memory it gives back as it goes; the
-// rows must be exactly libwebp's, also where pages were given back.
+// rows must be exactly libwebp's, also where memory was given back.
 TEST_F(WebpReaderTest, GivesLibwebpsPixelsLaidOnWhite) {
   struct Case {
     const char* name;
@@ -182,6 +182,9 @@ TEST_F(WebpReaderTest, GivesLibwebpsPixelsLaidOnWhite) {
       {"lossy, odd size", 257, 129, false, false},
       {"lossless, one row", 999, 1, true, true},
       {"lossy, one column", 1, 333, false, false},
+      // Buffers of several huge pages, given back while the decoding goes on.
+      {"lossless RGBA, 1000 x 1000", 1000, 1000, true, true},
+      {"lossy RGB, 1500 x 1000", 1500, 1000, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
