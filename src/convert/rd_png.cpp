@@ -38,10 +38,10 @@
 #include <string>
 #include <vector>
 
+#include "convert/exif_block.h"
 #include "convert/over_white.h"
 #include "convert/picture_file.h"
 #include "convert/raster.h"
-#include "convert/rd_jpeg_exif.h"
 
 namespace kantero::convert {
 namespace {
@@ -197,21 +197,7 @@ int orientationOf(Decoder& decoder) {
   png_uint_32 size = 0;
   png_bytep exif = nullptr;
   if (png_get_eXIf_1(decoder.png, decoder.info, &size, &exif) == 0 || exif == nullptr) return 1;
-  // The chunk holds the TIFF structure itself; the parser expects it behind
-  // the "Exif\0\0" mark of a JPEG segment, which some writers put into the
-  // chunk too.
-  static const uint8_t kMark[6] = {'E', 'x', 'i', 'f', 0, 0};
-  std::vector<uint8_t> segment;
-  if (size < sizeof kMark || std::memcmp(exif, kMark, sizeof kMark) != 0) {
-    segment.assign(kMark, kMark + sizeof kMark);
-  }
-  segment.insert(segment.end(), exif, exif + size);
-  const ExifOrientation found = parseExifOrientation(segment.data(), segment.size());
-  if (found.problem != nullptr) {
-    const std::string text = std::string("orientation ignored: ") + found.problem;
-    warn(text.c_str());
-  }
-  return found.orientation;
+  return orientationOfExifBlock(exif, size);
 }
 
 // The palette, with the alphas of a tRNS chunk laid on white.

@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "convert/exif_block.h"
 #include "convert/over_white.h"
 #include "convert/picture_file.h"
 #include "convert/raster.h"
-#include "convert/rd_jpeg_exif.h"
 
 namespace kantero::convert {
 namespace {
@@ -110,23 +110,9 @@ int orientationOf(WebPDemuxer* demux) {
   if ((WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG) == 0) return 1;
   WebPChunkIterator chunk;
   if (!WebPDemuxGetChunk(demux, "EXIF", 1, &chunk)) return 1;
-  // The chunk holds the TIFF structure, with or without the "Exif\0\0"
-  // mark of a JPEG segment in front, which the parser expects.
-  static const uint8_t kMark[6] = {'E', 'x', 'i', 'f', 0, 0};
-  const uint8_t* bytes = chunk.chunk.bytes;
-  const size_t size = chunk.chunk.size;
-  std::vector<uint8_t> segment;
-  if (size < sizeof kMark || std::memcmp(bytes, kMark, sizeof kMark) != 0) {
-    segment.assign(kMark, kMark + sizeof kMark);
-  }
-  segment.insert(segment.end(), bytes, bytes + size);
+  const int orientation = orientationOfExifBlock(chunk.chunk.bytes, chunk.chunk.size);
   WebPDemuxReleaseChunkIterator(&chunk);
-  const ExifOrientation found = parseExifOrientation(segment.data(), segment.size());
-  if (found.problem != nullptr) {
-    const std::string text = std::string("orientation ignored: ") + found.problem;
-    warn(text.c_str());
-  }
-  return found.orientation;
+  return orientation;
 }
 
 // Where the first frame lies on the canvas, and its data.

@@ -103,36 +103,16 @@ testing::Raster throughOrientation(const testing::Raster& raster) {
 class HeifReaderTest : public ::testing::Test {
  protected:
   testing::Raster read(const std::string& path, std::string* warnings = nullptr) {
-    CollectSink sink;
-    ::testing::internal::CaptureStderr();
-    try {
-      readHeif(path.c_str(), sink);
-    } catch (const std::exception& e) {
-      ::testing::internal::GetCapturedStderr();
-      ADD_FAILURE() << "refused: " << e.what();
-      return {};
-    }
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    if (warnings != nullptr) *warnings = err;
-    EXPECT_EQ(sink.begins, 1);
-    EXPECT_EQ(sink.ends, 1);
-    EXPECT_EQ(int(sink.raster.rows.size()), sink.raster.info.height);
-    EXPECT_EQ(sink.raster.info.format, PixelFormat::kRgb);
-    EXPECT_EQ(sink.raster.info.orientation, 1);
-    return sink.raster;
+    const testing::Raster raster = testing::readWithWarnings(readHeif, path, warnings);
+    EXPECT_EQ(raster.info.format, PixelFormat::kRgb);
+    EXPECT_EQ(raster.info.orientation, 1);
+    return raster;
   }
   std::string refusal(const std::string& bytes) {
     folder_.write("bad.heic", bytes);
     return refusalOf(folder_.file("bad.heic"));
   }
-  std::string refusalOf(const std::string& path) {
-    CollectSink sink;
-    ::testing::internal::CaptureStderr();
-    std::string reason = testing::refusalReason([&] { readHeif(path.c_str(), sink); });
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(sink.ends, 0);
-    return reason;
-  }
+  std::string refusalOf(const std::string& path) { return testing::refusalOfFile(readHeif, path); }
 
   TempFolder folder_;
 };

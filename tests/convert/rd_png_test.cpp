@@ -262,34 +262,15 @@ class PngReaderTest : public ::testing::Test {
  protected:
   testing::Raster read(const std::string& bytes, std::string* warnings = nullptr) {
     folder_.write("picture.png", bytes);
-    CollectSink sink;
-    ::testing::internal::CaptureStderr();
-    try {
-      readPng(folder_.file("picture.png").c_str(), sink);
-    } catch (const std::exception& e) {
-      ::testing::internal::GetCapturedStderr();
-      ADD_FAILURE() << "refused: " << e.what();
-      return {};
-    }
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    if (warnings != nullptr) *warnings = err;
-    EXPECT_EQ(sink.begins, 1);
-    EXPECT_EQ(sink.ends, 1);
-    EXPECT_EQ(int(sink.raster.rows.size()), sink.raster.info.height);
-    return sink.raster;
+    const testing::Raster raster =
+        testing::readWithWarnings(readPng, folder_.file("picture.png"), warnings);
+    return raster;
   }
   std::string refusal(const std::string& bytes) {
     folder_.write("bad.png", bytes);
     return refusalOf(folder_.file("bad.png"));
   }
-  std::string refusalOf(const std::string& path) {
-    CollectSink sink;
-    ::testing::internal::CaptureStderr();
-    std::string reason = testing::refusalReason([&] { readPng(path.c_str(), sink); });
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(sink.ends, 0);
-    return reason;
-  }
+  std::string refusalOf(const std::string& path) { return testing::refusalOfFile(readPng, path); }
 
   TempFolder folder_;
 };

@@ -133,35 +133,16 @@ class WebpReaderTest : public ::testing::Test {
  protected:
   testing::Raster read(const std::string& bytes, std::string* warnings = nullptr) {
     folder_.write("picture.webp", bytes);
-    CollectSink sink;
-    ::testing::internal::CaptureStderr();
-    try {
-      readWebp(folder_.file("picture.webp").c_str(), sink);
-    } catch (const std::exception& e) {
-      ::testing::internal::GetCapturedStderr();
-      ADD_FAILURE() << "refused: " << e.what();
-      return {};
-    }
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    if (warnings != nullptr) *warnings = err;
-    EXPECT_EQ(sink.begins, 1);
-    EXPECT_EQ(sink.ends, 1);
-    EXPECT_EQ(int(sink.raster.rows.size()), sink.raster.info.height);
-    EXPECT_EQ(sink.raster.info.format, PixelFormat::kRgb);
-    return sink.raster;
+    const testing::Raster raster =
+        testing::readWithWarnings(readWebp, folder_.file("picture.webp"), warnings);
+    EXPECT_EQ(raster.info.format, PixelFormat::kRgb);
+    return raster;
   }
   std::string refusal(const std::string& bytes) {
     folder_.write("bad.webp", bytes);
     return refusalOf(folder_.file("bad.webp"));
   }
-  std::string refusalOf(const std::string& path) {
-    CollectSink sink;
-    ::testing::internal::CaptureStderr();
-    std::string reason = testing::refusalReason([&] { readWebp(path.c_str(), sink); });
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(sink.ends, 0);
-    return reason;
-  }
+  std::string refusalOf(const std::string& path) { return testing::refusalOfFile(readWebp, path); }
 
   TempFolder folder_;
 };
@@ -198,7 +179,9 @@ TEST_F(WebpReaderTest, GivesLibwebpsPixelsLaidOnWhite) {
     EXPECT_EQ(got.info.height, c.height);
     EXPECT_EQ(got.info.orientation, 1);
     EXPECT_TRUE(allRows(got) == want) << "pixels differ from libwebp's";
-    if (c.lossless && !c.alpha) EXPECT_TRUE(allRows(got) == dropAlpha(rgba)) << "not lossless";
+    if (c.lossless && !c.alpha) {
+      EXPECT_TRUE(allRows(got) == dropAlpha(rgba)) << "not lossless";
+    }
   }
 }
 
@@ -278,7 +261,9 @@ TEST_F(WebpReaderTest, ReportsTheExifOrientation) {
         read(riffFile(vp8x(kExifFlag, 16, 9) + image + riffChunk("EXIF", c.exif)), &warnings);
     EXPECT_EQ(got.info.orientation, c.orientation);
     EXPECT_TRUE(allRows(got) == rgb);
-    if (*c.warning != '\0') EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+    if (*c.warning != '\0') {
+      EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+    }
   }
 }
 
