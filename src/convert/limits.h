@@ -23,7 +23,8 @@ constexpr int64_t kMaxPictureWidth = 1'000'000;
 // The most memory a reader may spend on a picture that its library decodes
 // only whole (HEIF: the decoder's planes and the library's RGB copy
 // together), estimated from the header before decoding. It takes every
-// picture a phone or camera writes, 8-bit ones to about 180 megapixels.
+// picture a phone or camera writes: 8-bit ones to about 120 megapixels,
+// deeper ones to about 60.
 constexpr int64_t kMaxWholePictureBytes = int64_t{1} << 30;
 
 }  // namespace kantero::convert

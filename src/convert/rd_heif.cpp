@@ -71,13 +71,15 @@ void check(const heif_error& error) {
   if (error.code != heif_error_Ok) throw ConvertError(reasonFor(error));
 }
 
-// An estimate from above of the memory decoding needs: the decoder's planes
-// (all three at full size) and the alpha plane, plus libheif's interleaved
-// copy, each sample of one byte or, beyond 8 bits, two.
+// An estimate from above of the memory decoding needs: the decoder's own
+// planes and libheif's copy of them (each taken as all channels at full
+// size, though chroma is mostly smaller), and libheif's interleaved RGB
+// copy, each sample of one byte or, beyond 8 bits, two. A 12-megapixel
+// photograph, estimated at 110 MB, takes about 100 MB.
 int64_t decodingBytes(int64_t pixels, bool deep, bool alpha) {
   const int64_t sampleBytes = deep ? 2 : 1;
   const int64_t channels = alpha ? 4 : 3;
-  return pixels * sampleBytes * (channels + channels);
+  return pixels * sampleBytes * channels * 3;
 }
 
 void checkDecodingMemory(int64_t width, int64_t height, bool deep, bool alpha) {
@@ -201,7 +203,8 @@ void readHeif(const char* path, RasterSink& sink) {
   if (plane == nullptr || heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
       heif_image_get_height(image.get(), heif_channel_interleaved) != height || rangeBits < 8 ||
       rangeBits > 16 || (rangeBits > 8) != deep) {
-    throw ConvertError("HEIF decoder gave a picture other than the one the file describes");
+    throw ConvertError(
+        "HEIF file is damaged: its picture data is not the picture its header describes");
   }
   const bool premultiplied = alpha && heif_image_is_premultiplied_alpha(image.get()) != 0;
 
