@@ -25,6 +25,21 @@ inline RunResult runConverterProgram(const std::string& program, const std::stri
   return runProgram(program, {"KANTERO", input, output}, options);
 }
 
+// AddressSanitizer reserves terabytes of address space for its shadow
+// memory, so a program built with it cannot run under an address-space
+// limit at all.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSpaceLimitsWork = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSpaceLimitsWork = false;
+#else
+inline constexpr bool kAddressSpaceLimitsWork = true;
+#endif
+#else
+inline constexpr bool kAddressSpaceLimitsWork = true;
+#endif
+
 // Runs PROGRAM KANTERO input output like runConverterProgram, under
 // prlimit: at most addressSpaceBytes of address space and ten seconds of
 // processor time, for checking that a file cannot make a converter take

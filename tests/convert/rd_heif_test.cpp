@@ -19,6 +19,10 @@
 #include "support/process.h"
 #include "support/temp_folder.h"
 
+// x265, which writes the test pictures here, keeps a few buffers to the
+// end of the process; LeakSanitizer asks for this list in a sanitizer build.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
 namespace kantero::convert {
 namespace {
 
@@ -265,6 +269,9 @@ TEST_F(HeifReaderTest, SinkExceptionsPassThrough) {
 // within the memory the converter needs anyway (its decoders start threads
 // of their own) and a few megabytes more; never a hang.
 TEST(HeifConverterTest, HugeClaimsInSmallFilesAreRefusedWithinBounds) {
+  if (!testing::kAddressSpaceLimitsWork) {
+    GTEST_SKIP() << "an address-space limit cannot apply to a sanitizer build";
+  }
   TempFolder folder;
   const long long bound = 128 << 20;
   struct Case {

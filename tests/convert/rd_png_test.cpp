@@ -512,6 +512,9 @@ TEST_F(PngReaderTest, SinkExceptionsPassThrough) {
 // it is refused from its header, or as soon as its data runs out, within
 // a few megabytes of memory.
 TEST(PngConverterTest, HugeClaimsInSmallFilesAreRefusedWithinBounds) {
+  if (!testing::kAddressSpaceLimitsWork) {
+    GTEST_SKIP() << "an address-space limit cannot apply to a sanitizer build";
+  }
   TempFolder folder;
   PngRecipe wide;
   wide.width = 20000;

@@ -354,6 +354,9 @@ std::string withBitstreamSize(std::string file, int width, int height) {
 // refused from its header, or when the memory for it is not there, within
 // a few megabytes; never a hang.
 TEST(WebpConverterTest, HugeClaimsInSmallFilesAreRefusedWithinBounds) {
+  if (!testing::kAddressSpaceLimitsWork) {
+    GTEST_SKIP() << "an address-space limit cannot apply to a sanitizer build";
+  }
   TempFolder folder;
   const std::vector<uint8_t> rgba = drawRgba(64, 64);
   const std::string lossless = encode(rgba, 64, 64, true, true);
