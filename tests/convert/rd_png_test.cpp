@@ -419,6 +419,35 @@ TEST_F(PngReaderTest, HarmlessDamageOnlyWarns) {
   }
 }
 
+// The samples are used as stored: chunks that describe the colours for a
+// colour-managed display change no pixel and bring no warning.
+TEST_F(PngReaderTest, ColourDescriptionsChangeNothing) {
+  for (int colourType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_PALETTE, PNG_COLOR_TYPE_GRAY_ALPHA}) {
+    PngRecipe recipe;
+    recipe.colourType = colourType;
+    const std::string good = writePng(recipe);
+    std::string described = good;
+    // The sRGB colour space as gAMA and cHRM give it, and fewer significant
+    // bits than stored.
+    std::string chromaticities;
+    for (uint32_t v : {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000}) {
+      chromaticities += big32(v);
+    }
+    const std::string significant =
+        colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? "\x05\x05" : "\x05\x05\x05";
+    for (const std::string& chunk :
+         {makeChunk("gAMA", big32(45455)), makeChunk("sRGB", std::string(1, '\0')),
+          makeChunk("cHRM", chromaticities), makeChunk("sBIT", significant)}) {
+      described =
+          withChunkBefore(described, colourType == PNG_COLOR_TYPE_PALETTE ? "PLTE" : "IDAT", chunk);
+    }
+    SCOPED_TRACE(describe(recipe));
+    std::string warnings;
+    EXPECT_TRUE(shown(read(described, &warnings)) == expected(recipe));
+    EXPECT_EQ(warnings, "");
+  }
+}
+
 std::string exifBlock(bool bigEndian, uint16_t orientation) {
   auto u16 = [&](uint16_t v) {
     return bigEndian ? std::string{char(v >> 8), char(v & 0xFF)}
@@ -506,6 +535,26 @@ TEST_F(PngReaderTest, SinkExceptionsPassThrough) {
     EXPECT_EQ(sink.rows, 3);
     EXPECT_EQ(testing::openDescriptors(), before);
   }
+}
+
+// A picture wider than a KNP picture holds is reduced by the converter, as
+// one of any format: a whole factor, one grey pixel a block, a warning.
+TEST(PngConverterTest, APictureTooWideForKnpIsReduced) {
+  TempFolder folder;
+  PngRecipe wide;
+  wide.colourType = PNG_COLOR_TYPE_GRAY;
+  wide.width = 30000;
+  wide.height = 5;
+  folder.write("wide.png", writePng(wide));
+  const testing::RunResult r = testing::runConverterProgram(
+      testing::binFolder() + "/PNG_ZUNO.EXE", folder.file("wide.png"), folder.file("out.knp"));
+  ASSERT_EQ(r.exitCode, 0) << testing::describe(r);
+  EXPECT_NE(r.err.find("warning: "), std::string::npos) << r.err;
+  const testing::KnpFile knp = testing::parseKnp(folder.read("out.knp"));
+  ASSERT_TRUE(knp.ok) << knp.problem;
+  EXPECT_EQ(knp.width, 15000);
+  EXPECT_EQ(knp.height, 3);
+  EXPECT_EQ(knp.pixelKind, 8);
 }
 
 // A tiny file that claims a huge picture costs the converter nothing much:
