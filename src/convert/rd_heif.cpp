@@ -30,6 +30,7 @@
 #include "convert/over_white.h"
 #include "convert/picture_file.h"
 #include "convert/raster.h"
+#include "convert/rd_heif_boxes.h"
 
 namespace kantero::convert {
 namespace {
@@ -153,6 +154,7 @@ void readHeif(const char* path, RasterSink& sink) {
           heif_filetype_no) {
     throw ConvertError("not a HEIF or AVIF file");
   }
+  checkHeifClaims(bytes.data(), bytes.size());
   std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
   if (context == nullptr) throw ConvertError("not enough memory to start the HEIF decoder");
   check(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(),
