@@ -31,7 +31,7 @@ std::string fullBox(const std::string& type, int version, const std::string& bod
 class BitWriter {
  public:
   void put(uint64_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) bits_.push_back(int(value >> i & 1));
+    for (int i = count - 1; i >= 0; --i) bits_.push_back(i < 64 ? int(value >> i & 1) : 0);
   }
   void golomb(uint64_t value) {
     const uint64_t coded = value + 1;
