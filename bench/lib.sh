@@ -65,7 +65,7 @@ bench_need_command() {
   command -v "$1" >/dev/null 2>&1 || bench_die "$1 is still missing after installing $2"
 }
 
-# Builds kantero, its JPEG converter, the preview and the benchmark tools
+# Builds kantero, its JPEG, PNG, WebP and HEIF converters, the preview and the benchmark tools
 # (./setup first when the build folder has never been made). The build
 # output goes to a log that is shown only when the build fails.
 bench_build() {
@@ -77,8 +77,8 @@ bench_build() {
     bench_say "no build yet: running ./setup"
     "$BENCH_ROOT/setup" >"$log" 2>&1 || { cat "$log" >&2; bench_die "./setup failed"; }
   fi
-  if ! cmake --build "$BENCH_BUILD" --target kantero jpg_zuno kantero-view make_page_picture \
-    empty_program >"$log" 2>&1; then
+  if ! cmake --build "$BENCH_BUILD" --target kantero jpg_zuno png_zuno webp_zuno heif_zuno \
+    kantero-view make_page_picture empty_program >"$log" 2>&1; then
     cat "$log" >&2
     bench_die "the build in $BENCH_BUILD failed"
   fi

@@ -70,4 +70,29 @@ constexpr int64_t kMaxMagPiSide = 8192;
 constexpr int64_t kMaxMagPiStoredPixels = 16 * 1024 * 1024;
 constexpr uint64_t kMaxMagPiTextBytes = 1024 * 1024;
 
+// The widest picture the readers that decode row by row take (PNG): their
+// libraries keep a few rows of up to eight bytes a pixel, so this keeps them
+// within tens of megabytes however the pixels are spread over the rows.
+constexpr int64_t kMaxPictureWidth = 1'000'000;
+
+// The most memory a reader may spend on a picture that its library decodes
+// only whole (HEIF: the decoder's planes and the library's RGB copy
+// together), estimated from the header before decoding. A file of a few
+// megabytes is held to kMaxDecoderBytes, as for the other readers; a larger
+// file may take this many bytes for each of its bytes (HEVC and AV1 pack a
+// photograph some two to three times tighter than JPEG), up to
+// kMaxWholePictureBytes, which takes every picture a phone or camera
+// writes: 8-bit ones to about 120 megapixels, deeper ones to about 60.
+constexpr int64_t kWholePictureBytesPerFileByte = 128;
+constexpr int64_t kMaxWholePictureBytes = int64_t{1} << 30;
+
+// The budget of a picture decoded whole, for a file of fileBytes bytes.
+constexpr int64_t wholePictureBudget(int64_t fileBytes) {
+  if (fileBytes <= kMaxDecoderBytes / kWholePictureBytesPerFileByte) return kMaxDecoderBytes;
+  if (fileBytes >= kMaxWholePictureBytes / kWholePictureBytesPerFileByte) {
+    return kMaxWholePictureBytes;
+  }
+  return fileBytes * kWholePictureBytesPerFileByte;
+}
+
 }  // namespace kantero::convert

@@ -84,5 +84,8 @@ void readJpeg(const char* path, RasterSink& sink);
 void readMag(const char* path, RasterSink& sink);
 void readPi(const char* path, RasterSink& sink);
 void readTiff(const char* path, RasterSink& sink);
+void readPng(const char* path, RasterSink& sink);
+void readWebp(const char* path, RasterSink& sink);
+void readHeif(const char* path, RasterSink& sink);
 
 }  // namespace kantero::convert

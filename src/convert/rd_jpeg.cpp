@@ -42,9 +42,9 @@
 #include <jerror.h>
 // clang-format on
 
+#include "convert/exif.h"
 #include "convert/limits.h"
 #include "convert/raster.h"
-#include "convert/rd_jpeg_exif.h"
 
 namespace kantero::convert {
 namespace {

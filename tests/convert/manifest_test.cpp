@@ -2,8 +2,8 @@
 //
 // One test per manifest row, grouped by format, so that
 //   convert_manifest_test --gtest_filter='bmp/*'
-// runs the BMP rows only (also gif/, jpeg/, tiff/, mag/, pi/; png/ rows have
-// no converter and are skipped). A test name is the expected class followed
+// runs the BMP rows only (also gif/, jpeg/, tiff/, mag/, pi/, png/, webp/,
+// heif/; the heif rows hold HEIC and AVIF files). A test name is the expected class followed
 // by the file's path, e.g. jpeg/Manifest.Sample/good_exif_orientation_examples_Landscape_6_jpg.
 //
 // good rows: the reader decodes the file in this process; the raster as
@@ -148,9 +148,15 @@ struct Converter {
 
 std::optional<Converter> converterFor(const std::string& format) {
   static const std::map<std::string, Converter> converters = {
-      {"bmp", {convert::readBmp, "BMP_ZUNO.EXE"}},   {"gif", {convert::readGif, "GIF_ZUNO.EXE"}},
-      {"jpeg", {convert::readJpeg, "JPG_ZUNO.EXE"}}, {"tiff", {convert::readTiff, "TIF_ZUNO.EXE"}},
-      {"mag", {convert::readMag, "MAG_ZUNO.EXE"}},   {"pi", {convert::readPi, "PI_ZUNO.EXE"}},
+      {"bmp", {convert::readBmp, "BMP_ZUNO.EXE"}},
+      {"gif", {convert::readGif, "GIF_ZUNO.EXE"}},
+      {"jpeg", {convert::readJpeg, "JPG_ZUNO.EXE"}},
+      {"tiff", {convert::readTiff, "TIF_ZUNO.EXE"}},
+      {"mag", {convert::readMag, "MAG_ZUNO.EXE"}},
+      {"pi", {convert::readPi, "PI_ZUNO.EXE"}},
+      {"png", {convert::readPng, "PNG_ZUNO.EXE"}},
+      {"webp", {convert::readWebp, "WEBP_ZUNO.EXE"}},
+      {"heif", {convert::readHeif, "HEIF_ZUNO.EXE"}},
   };
   auto it = converters.find(format);
   if (it == converters.end()) return std::nullopt;
@@ -362,13 +368,16 @@ INSTANTIATE_TEST_SUITE_P(tiff, Manifest, ::testing::ValuesIn(rowsOf("tiff")), te
 INSTANTIATE_TEST_SUITE_P(mag, Manifest, ::testing::ValuesIn(rowsOf("mag")), testName);
 INSTANTIATE_TEST_SUITE_P(pi, Manifest, ::testing::ValuesIn(rowsOf("pi")), testName);
 INSTANTIATE_TEST_SUITE_P(png, Manifest, ::testing::ValuesIn(rowsOf("png")), testName);
+INSTANTIATE_TEST_SUITE_P(webp, Manifest, ::testing::ValuesIn(rowsOf("webp")), testName);
+INSTANTIATE_TEST_SUITE_P(heif, Manifest, ::testing::ValuesIn(rowsOf("heif")), testName);
 
 // The table itself: every row usable and of a format the groups above cover,
 // so that no sample silently drops out of the test.
 TEST(ManifestFile, EveryRowIsUsableAndCovered) {
   const std::vector<Row>& rows = manifest();
   ASSERT_GT(rows.size(), 100u) << manifestPath() << " is missing or nearly empty";
-  const std::vector<std::string> formats = {"bmp", "gif", "jpeg", "tiff", "mag", "pi", "png"};
+  const std::vector<std::string> formats = {"bmp", "gif", "jpeg", "tiff", "mag",
+                                            "pi",  "png", "webp", "heif"};
   const std::vector<std::string> classes = {"good", "should-be-rejected", "questionable",
                                             "truncated-or-corrupt"};
   for (const Row& row : rows) {

@@ -27,6 +27,15 @@ const Sample kSamples[] = {
     {"gif", "gif/giflib/fire.gif", "anim.gif", "GIF_ZUNO.EXE"},
     {"mag", "mag/pc98src_lsp_MOYO.MAG", "moyo.mag", "MAG_ZUNO.EXE"},
     {"pi", "pi/synth_xv_16c_101x37.pi", "tiny.PI", "PI_ZUNO.EXE"},
+    {"png", "png/netpbm_rgba16.png", "screenshot.png", "PNG_ZUNO.EXE"},
+    {"webp", "webp/cwebp_lossy_alpha.webp", "web.WEBP", "WEBP_ZUNO.EXE"},
+    {"heic", "heif/heif-enc_lossy_alpha.heic", "IMG_0001.HEIC", "HEIF_ZUNO.EXE"},
+    {"heif", "heif/heif-enc_10bit_lossless.heic", "deep.heif", "HEIF_ZUNO.EXE"},
+    {"avif", "heif/heif-enc_lossy.avif", "photo.Avif", "HEIF_ZUNO.EXE"},
+    // The longer names of JPEG and TIFF files.
+    {"jpeg_named_jpeg", "jpeg/libjpeg-turbo/testorig.jpg", "camera.jpeg", "JPG_ZUNO.EXE"},
+    {"jpeg_named_jpe", "jpeg/libjpeg-turbo/testorig.jpg", "OLD.JPE", "JPG_ZUNO.EXE"},
+    {"tiff_named_tiff", "tiff/libtiff/palette-1c-8b.tiff", "scan.tiff", "TIF_ZUNO.EXE"},
 };
 
 class PrintsThroughConverter : public ::testing::TestWithParam<Sample> {

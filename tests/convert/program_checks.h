@@ -25,6 +25,36 @@ inline RunResult runConverterProgram(const std::string& program, const std::stri
   return runProgram(program, {"KANTERO", input, output}, options);
 }
 
+// AddressSanitizer reserves terabytes of address space for its shadow
+// memory, so a program built with it cannot run under an address-space
+// limit at all.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSpaceLimitsWork = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSpaceLimitsWork = false;
+#else
+inline constexpr bool kAddressSpaceLimitsWork = true;
+#endif
+#else
+inline constexpr bool kAddressSpaceLimitsWork = true;
+#endif
+
+// Runs PROGRAM KANTERO input output like runConverterProgram, under
+// prlimit: at most addressSpaceBytes of address space and ten seconds of
+// processor time, for checking that a file cannot make a converter take
+// more.
+inline RunResult runConverterBounded(const std::string& program, const std::string& input,
+                                     const std::string& output, long long addressSpaceBytes) {
+  RunOptions options;
+  options.environment["KANTERO_COLOURSPACE"] = std::nullopt;
+  options.timeLimitSeconds = 60;
+  return runProgram(
+      "/usr/bin/prlimit",
+      {"--as=" + std::to_string(addressSpaceBytes), "--cpu=10", program, "KANTERO", input, output},
+      options);
+}
+
 // How a run ended, for failure messages.
 inline std::string describe(const RunResult& r) {
   std::string s = r.timedOut      ? "timed out"

@@ -37,6 +37,9 @@ const Program kPrograms[] = {
     {"GIF_ZUNO.EXE", "gif/giflib/treescap-interlaced.gif", "bmp/bmpsuite/g/pal8.bmp", "BMP"},
     {"MAG_ZUNO.EXE", "mag/synth_example_8x3.mag", "pi/synth_example_4x2.pi", "PI"},
     {"PI_ZUNO.EXE", "pi/synth_example_4x2.pi", "mag/synth_example_8x3.mag", "MAG"},
+    {"PNG_ZUNO.EXE", "png/netpbm_palette_trns.png", "gif/giflib/treescap-interlaced.gif", "GIF"},
+    {"WEBP_ZUNO.EXE", "webp/cwebp_lossy_alpha.webp", "png/pngsuite/basn0g01.png", "PNG"},
+    {"HEIF_ZUNO.EXE", "heif/heif-enc_lossy.avif", "webp/cwebp_lossy_alpha.webp", "WebP"},
 };
 
 void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
@@ -145,7 +148,7 @@ TEST_P(ConverterProgram, RefusesAFullDisk) {
   EXPECT_TRUE(isCharacterDevice("/dev/full"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Six, ConverterProgram, ::testing::ValuesIn(kPrograms),
+INSTANTIATE_TEST_SUITE_P(Each, ConverterProgram, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<Program>& param) {
                            std::string name = param.param.name;
                            return name.substr(0, name.find('_'));

@@ -13,9 +13,9 @@
 // After <cstdio>: jpeglib.h uses FILE undeclared.
 #include <jpeglib.h>
 
+#include "convert/exif.h"
 #include "convert/handmade_files.h"
 #include "convert/raster.h"
-#include "convert/rd_jpeg_exif.h"
 #include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
 #include "support/temp_folder.h"

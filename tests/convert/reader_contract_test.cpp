@@ -114,6 +114,41 @@ std::string hugePi(std::string bytes) {
   return bytes;
 }
 
+// The chunk's CRC over its type and data, as PNG computes it.
+uint32_t pngCrc(const std::string& bytes, size_t from, size_t length) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = from; i < from + length; ++i) {
+    crc ^= byteAt(bytes, i);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+std::string hugePng(std::string bytes) {
+  // The signature, then IHDR: length, type, width, height, ..., CRC.
+  putBig(bytes, 16, 4, kHugeWidth);
+  putBig(bytes, 20, 4, kHugeHeight);
+  putBig(bytes, 29, 4, pngCrc(bytes, 12, 17));
+  return bytes;
+}
+
+std::string hugeWebp(std::string bytes) {
+  // The extended header (VP8X): the canvas less one, 24 bits each.
+  EXPECT_EQ(bytes.substr(12, 4), "VP8X") << "the WebP sample has no extended header";
+  putLittle(bytes, 24, 3, kHugeWidth - 1);
+  putLittle(bytes, 27, 3, kHugeHeight - 1);
+  return bytes;
+}
+
+std::string hugeHeif(std::string bytes) {
+  // Every image's spatial extent (ispe): version and flags, width, height.
+  for (size_t at = bytes.find("ispe"); at != std::string::npos; at = bytes.find("ispe", at + 4)) {
+    putBig(bytes, at + 8, 4, kHugeWidth);
+    putBig(bytes, at + 12, 4, kHugeHeight);
+  }
+  return bytes;
+}
+
 struct ReaderEntry {
   const char* name;  // the reader's name in converters.list
   convert::Reader read;
@@ -124,6 +159,19 @@ struct ReaderEntry {
 };
 
 const ReaderEntry kReaders[] = {
+    {"png",
+     convert::readPng,
+     {"png/netpbm_palette_trns.png", "png/netpbm_rgb16_interlaced.png",
+      "png/netpbm_grey_alpha8.png", "png/pngsuite/basn0g01.png"},
+     hugePng},
+    {"webp",
+     convert::readWebp,
+     {"webp/cwebp_lossy_alpha.webp", "webp/cwebp_lossless.webp", "webp/cwebp_lossy.webp"},
+     hugeWebp},
+    {"heif",
+     convert::readHeif,
+     {"heif/heif-enc_lossy.avif", "heif/heif-enc_lossless.heic"},
+     hugeHeif},
     {"jpeg",
      convert::readJpeg,
      {"jpeg/libjpeg-turbo/testorig.jpg", "jpeg/libjpeg-turbo/testimgp.jpg",

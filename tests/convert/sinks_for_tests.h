@@ -85,6 +85,40 @@ inline std::string refusalReason(const std::function<void()>& read) {
   return "";
 }
 
+// The whole raster reader gives of the file at path, checked to be one
+// begin(), height rows and one end(); its warnings (standard error) go to
+// *warnings when asked for. A refusal is a test failure and an empty raster.
+inline Raster readWithWarnings(convert::Reader reader, const std::string& path,
+                               std::string* warnings = nullptr) {
+  CollectSink sink;
+  ::testing::internal::CaptureStderr();
+  try {
+    reader(path.c_str(), sink);
+  } catch (const std::exception& e) {
+    ::testing::internal::GetCapturedStderr();
+    ADD_FAILURE() << path << " refused: " << e.what();
+    return {};
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  if (warnings != nullptr) *warnings = err;
+  EXPECT_EQ(sink.begins, 1);
+  EXPECT_EQ(sink.ends, 1);
+  EXPECT_EQ(static_cast<int>(sink.raster.rows.size()), sink.raster.info.height);
+  return sink.raster;
+}
+
+// The reason reader gives for refusing the file at path (its warnings kept
+// off the test's output); a test failure when it does not refuse, or when
+// it ends the raster all the same.
+inline std::string refusalOfFile(convert::Reader reader, const std::string& path) {
+  CollectSink sink;
+  ::testing::internal::CaptureStderr();
+  std::string reason = refusalReason([&] { reader(path.c_str(), sink); });
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(sink.ends, 0);
+  return reason;
+}
+
 // How many files this process has open, for checking that a refusal closes
 // what it opened.
 inline int openDescriptors() {

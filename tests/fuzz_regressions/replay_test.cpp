@@ -62,8 +62,9 @@ struct Converter {
   const char* program;
 };
 constexpr Converter kConverters[] = {
-    {"bmp", "BMP_ZUNO.EXE"}, {"gif", "GIF_ZUNO.EXE"}, {"jpeg", "JPG_ZUNO.EXE"},
-    {"mag", "MAG_ZUNO.EXE"}, {"pi", "PI_ZUNO.EXE"},   {"tiff", "TIF_ZUNO.EXE"},
+    {"bmp", "BMP_ZUNO.EXE"}, {"gif", "GIF_ZUNO.EXE"},   {"jpeg", "JPG_ZUNO.EXE"},
+    {"mag", "MAG_ZUNO.EXE"}, {"pi", "PI_ZUNO.EXE"},     {"tiff", "TIF_ZUNO.EXE"},
+    {"png", "PNG_ZUNO.EXE"}, {"webp", "WEBP_ZUNO.EXE"}, {"heif", "HEIF_ZUNO.EXE"},
 };
 
 void replayConverter(const char* program, const TempFolder& folder, const std::string& input) {

@@ -1,7 +1,10 @@
-// The EXIF orientation of a JPEG picture (rd_jpeg_exif.h).
-#include "convert/rd_jpeg_exif.h"
+#include "convert/exif.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "convert/raster.h"
 
 namespace kantero::convert {
 namespace {
@@ -133,6 +136,21 @@ ExifOrientation parseExifOrientation(const uint8_t* data, size_t size) {
     return result;
   }
   return result;
+}
+
+int orientationOfExifBlock(const uint8_t* block, size_t size) {
+  static const uint8_t kMark[6] = {'E', 'x', 'i', 'f', 0, 0};
+  std::vector<uint8_t> segment;
+  if (size < sizeof kMark || std::memcmp(block, kMark, sizeof kMark) != 0) {
+    segment.assign(kMark, kMark + sizeof kMark);
+  }
+  segment.insert(segment.end(), block, block + size);
+  const ExifOrientation found = parseExifOrientation(segment.data(), segment.size());
+  if (found.problem != nullptr) {
+    const std::string text = std::string("orientation ignored: ") + found.problem;
+    warn(text.c_str());
+  }
+  return found.orientation;
 }
 
 }  // namespace kantero::convert

@@ -1,7 +1,5 @@
-// The EXIF orientation of a JPEG picture, read from its APP1 segment.
-//
-// Private to the JPEG reader (defined in rd_jpeg_exif.cpp); declared here so
-// that the tests can feed it hand-made segments.
+// The EXIF orientation of a picture: from a JPEG picture's APP1 segment,
+// and from the EXIF block that PNG (eXIf) and WebP (EXIF) files keep.
 #pragma once
 
 #include <cstddef>
@@ -29,5 +27,12 @@ struct ExifOrientation {
 // checked against size before it is followed, so any bytes at all are safe
 // input; nothing is allocated.
 ExifOrientation parseExifOrientation(const uint8_t* data, size_t size);
+
+// The orientation in an EXIF block as PNG and WebP files keep it: the TIFF
+// structure itself, which some writers put behind the "Exif\0\0" mark of a
+// JPEG segment all the same. 1..8; 1 when the block holds no usable
+// orientation, after a warning through warn() (raster.h) when it holds a
+// damaged one.
+int orientationOfExifBlock(const uint8_t* block, size_t size);
 
 }  // namespace kantero::convert

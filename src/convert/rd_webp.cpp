@@ -1,0 +1,293 @@
+// The WebP reader, on libwebp: lossy and lossless pictures, alpha over white
+// paper, the EXIF orientation, and the first frame of an animation.
+//
+// The file is read whole (WebP pictures are small next to their pixels) and
+// taken apart by libwebp's demuxer. The picture is the canvas: the first
+// frame placed at its offset, what it leaves uncovered and its transparent
+// pixels white, as for the first image of a GIF. An animation says in a
+// warning how many of its frames are left out.
+//
+// libwebp decodes into one buffer for the whole frame. That buffer is
+// mapped here and the frame is fed to the incremental decoder a piece at a
+// time; the rows finished after each piece go to the sink at once and
+// their memory is given back to the system, so a small file that unpacks to
+// a huge picture never holds much of it. Each piece is about the compressed
+// size of sixteen rows, the decoder's own unit of work, so that the
+// lossless decoder, which starts a cut-off unit again when more data comes,
+// repeats little.
+#include <sys/mman.h>
+#include <unistd.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/exif.h"
+#include "convert/over_white.h"
+#include "convert/raster.h"
+#include "convert/stdio_picture.h"
+
+namespace kantero::convert {
+namespace {
+
+constexpr char kEndedInsidePicture[] = "file ends inside the picture data";
+
+// Bounds of one piece fed to the decoder.
+constexpr size_t kSmallestPiece = 4096;
+constexpr size_t kLargestPiece = size_t{1} << 20;
+
+struct DemuxDeleter {
+  void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
+};
+struct DecoderDeleter {
+  void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
+};
+
+// An anonymous mapping that the decoder writes the frame into. It asks for
+// transparent huge pages, which spare the system most of its page faults
+// (a quarter of the time of a photograph otherwise), and gives memory back
+// in whole huge pages.
+class FrameMemory {
+ public:
+  explicit FrameMemory(size_t bytes) : bytes_(bytes) {
+    mapped_ = bytes_ + kHugePage;
+    void* at = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) throw ConvertError("not enough memory to decode this WebP picture");
+    mapping_ = static_cast<uint8_t*>(at);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapping_);
+    base_ = mapping_ + ((kHugePage - start % kHugePage) % kHugePage);
+    madvise(base_, bytes_, MADV_HUGEPAGE);  // only a hint; fine when refused
+  }
+  ~FrameMemory() { munmap(mapping_, mapped_); }
+  FrameMemory(const FrameMemory&) = delete;
+  FrameMemory& operator=(const FrameMemory&) = delete;
+
+  uint8_t* base() const { return base_; }
+  size_t size() const { return bytes_; }
+  // Gives the whole huge pages below offset back to the system; they read
+  // as zero afterwards.
+  void releaseBelow(size_t offset) {
+    const size_t end = offset / kHugePage * kHugePage;
+    if (end <= released_) return;
+    madvise(base_ + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
+  }
+
+ private:
+  static constexpr size_t kHugePage = size_t{2} << 20;
+
+  uint8_t* mapping_ = nullptr;
+  size_t mapped_ = 0;
+  uint8_t* base_ = nullptr;
+  size_t bytes_;
+  size_t released_ = 0;
+};
+
+std::string reasonFor(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY: return "not enough memory to decode this WebP picture";
+    case VP8_STATUS_BITSTREAM_ERROR: return "WebP picture data is corrupt";
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return "WebP picture uses a feature libwebp cannot decode";
+    case VP8_STATUS_SUSPENDED:
+    case VP8_STATUS_NOT_ENOUGH_DATA: return kEndedInsidePicture;
+    default:
+      return "WebP picture cannot be decoded (libwebp status " + std::to_string(status) + ")";
+  }
+}
+
+uint32_t littleEndian32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The orientation of the EXIF chunk, 1 without one.
+int orientationOf(WebPDemuxer* demux) {
+  if ((WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG) == 0) return 1;
+  WebPChunkIterator chunk;
+  if (!WebPDemuxGetChunk(demux, "EXIF", 1, &chunk)) return 1;
+  const int orientation = orientationOfExifBlock(chunk.chunk.bytes, chunk.chunk.size);
+  WebPDemuxReleaseChunkIterator(&chunk);
+  return orientation;
+}
+
+// Where the first frame lies on the canvas, and its data.
+struct Frame {
+  int x = 0, y = 0, width = 0, height = 0;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+// Hands the canvas to the sink row by row while the frame is decoded.
+class CanvasWriter {
+ public:
+  CanvasWriter(const RasterInfo& canvas, const Frame& frame, bool alpha, RasterSink& sink)
+      : canvas_(canvas),
+        frame_(frame),
+        alpha_(alpha),
+        sink_(sink),
+        line_(size_t(canvas.width) * 3, 255) {}
+
+  // Rows of the canvas up to (not including) the frame's first row.
+  void giveRowsAbove() {
+    while (next_ < frame_.y) giveWhite();
+  }
+  // The frame's rows [done, upTo), in the decoder's buffer.
+  void giveFrameRows(const uint8_t* buffer, size_t stride, int done, int upTo) {
+    uint8_t* inside = line_.data() + size_t(frame_.x) * 3;
+    for (int row = done; row < upTo; ++row) {
+      const uint8_t* pixels = buffer + size_t(row) * stride;
+      if (alpha_) {
+        rgbaOverWhite(pixels, inside, size_t(frame_.width), false);
+      } else {
+        std::memcpy(inside, pixels, size_t(frame_.width) * 3);
+      }
+      sink_.row(line_.data());
+      ++next_;
+    }
+  }
+  void giveRowsBelow() {
+    std::fill(line_.begin(), line_.end(), uint8_t{255});
+    while (next_ < canvas_.height) giveWhite();
+  }
+
+ private:
+  void giveWhite() {
+    sink_.row(line_.data());
+    ++next_;
+  }
+
+  const RasterInfo& canvas_;
+  const Frame& frame_;
+  bool alpha_;
+  RasterSink& sink_;
+  std::vector<uint8_t> line_;
+  int next_ = 0;
+};
+
+void decodeFrame(const RasterInfo& canvas, const Frame& frame, RasterSink& sink) {
+  WebPBitstreamFeatures features;
+  const VP8StatusCode headerStatus = WebPGetFeatures(frame.data, frame.size, &features);
+  if (headerStatus != VP8_STATUS_OK) throw ConvertError(reasonFor(headerStatus));
+  if (features.width != frame.width || features.height != frame.height) {
+    throw ConvertError("WebP frame is not the size its header gives");
+  }
+  const bool alpha = features.has_alpha != 0;
+  const size_t stride = size_t(frame.width) * (alpha ? 4 : 3);
+  // The sink may refuse the picture before the frame's memory is mapped.
+  sink.begin(canvas);
+  FrameMemory memory(stride * size_t(frame.height));
+
+  WebPDecBuffer output;
+  WebPInitDecBuffer(&output);
+  output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
+  output.is_external_memory = 1;
+  output.u.RGBA.rgba = memory.base();
+  output.u.RGBA.stride = int(stride);
+  output.u.RGBA.size = memory.size();
+  std::unique_ptr<WebPIDecoder, DecoderDeleter> decoder(WebPINewDecoder(&output));
+  if (decoder == nullptr) throw ConvertError("not enough memory to decode this WebP picture");
+
+  CanvasWriter writer(canvas, frame, alpha, sink);
+  writer.giveRowsAbove();
+  const size_t piece =
+      std::clamp(frame.size * 16 / size_t(frame.height), kSmallestPiece, kLargestPiece);
+  size_t fed = 0;
+  int done = 0;
+  for (;;) {
+    fed = std::min(frame.size, fed + piece);
+    const VP8StatusCode status = WebPIUpdate(decoder.get(), frame.data, fed);
+    if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED) {
+      throw ConvertError(reasonFor(status));
+    }
+    int lastRow = 0;
+    if (WebPIDecGetRGB(decoder.get(), &lastRow, nullptr, nullptr, nullptr) != nullptr &&
+        lastRow > done) {
+      writer.giveFrameRows(memory.base(), stride, done, std::min(lastRow, frame.height));
+      done = std::min(lastRow, frame.height);
+      memory.releaseBelow(size_t(done) * stride);
+    }
+    if (status == VP8_STATUS_OK) break;
+    if (fed == frame.size) throw ConvertError(kEndedInsidePicture);
+  }
+  if (done != frame.height) throw ConvertError("WebP decoder stopped before the last row");
+  writer.giveRowsBelow();
+  sink.end();
+}
+
+}  // namespace
+
+void readWebp(const char* path, RasterSink& sink) {
+  std::vector<uint8_t> bytes;
+  {
+    StdioPicture file = openStdioPicture(path);
+    bytes = readRest(file.get());
+  }
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+      std::memcmp(bytes.data() + 8, "WEBP", 4) != 0) {
+    throw ConvertError("not a WebP file");
+  }
+  const uint64_t riffEnd = uint64_t{8} + littleEndian32(bytes.data() + 4);
+  // The canvas of an extended file, checked before the demuxer sees it, so
+  // that an absurd size is refused as such.
+  if (bytes.size() >= 30 && std::memcmp(bytes.data() + 12, "VP8X", 4) == 0) {
+    auto size24 = [&](size_t at) {
+      return int64_t{bytes[at]} | int64_t{bytes[at + 1]} << 8 | int64_t{bytes[at + 2]} << 16;
+    };
+    checkPictureSize(size24(24) + 1, size24(27) + 1);
+  }
+  WebPData data{bytes.data(), bytes.size()};
+  WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+  std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemuxPartial(&data, &state));
+  if (demux == nullptr || state == WEBP_DEMUX_PARSE_ERROR) {
+    throw ConvertError("WebP file structure is damaged");
+  }
+  if (state == WEBP_DEMUX_PARSING_HEADER) throw ConvertError("file ends inside the WebP header");
+
+  RasterInfo canvas;
+  const uint32_t canvasWidth = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH);
+  const uint32_t canvasHeight = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
+  checkPictureSize(canvasWidth, canvasHeight);
+  canvas.width = int32_t(canvasWidth);
+  canvas.height = int32_t(canvasHeight);
+  canvas.format = PixelFormat::kRgb;
+  canvas.orientation = orientationOf(demux.get());
+
+  WebPIterator iterator;
+  if (!WebPDemuxGetFrame(demux.get(), 1, &iterator)) {
+    throw ConvertError(state == WEBP_DEMUX_DONE ? "WebP file holds no picture"
+                                                : kEndedInsidePicture);
+  }
+  Frame frame{iterator.x_offset, iterator.y_offset,       iterator.width,
+              iterator.height,   iterator.fragment.bytes, iterator.fragment.size};
+  const bool complete = iterator.complete != 0;
+  WebPDemuxReleaseIterator(&iterator);
+  if (frame.width < 1 || frame.height < 1 || frame.x < 0 || frame.y < 0 ||
+      frame.x + int64_t{frame.width} > canvas.width ||
+      frame.y + int64_t{frame.height} > canvas.height) {
+    throw ConvertError("WebP frame lies outside the picture");
+  }
+  if (!complete && state == WEBP_DEMUX_DONE) throw ConvertError(kEndedInsidePicture);
+
+  const uint32_t frames = WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT);
+  if ((WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG) != 0 && frames > 1) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "animated WebP: its first frame is converted, %u later frame%s left out",
+                  unsigned(frames - 1), frames == 2 ? " is" : "s are");
+    warn(text);
+  }
+  if (state == WEBP_DEMUX_DONE && riffEnd < bytes.size()) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%llu bytes after the end of the WebP data ignored",
+                  static_cast<unsigned long long>(bytes.size() - riffEnd));
+    warn(text);
+  }
+  decodeFrame(canvas, frame, sink);
+}
+
+}  // namespace kantero::convert

@@ -1,0 +1,220 @@
+// The HEIF reader's check of what a file's boxes claim, on boxes made here:
+// an image whose coded data (an H.265 sequence parameter set, an AV1
+// sequence header) or grid description is larger than its 'ispe', and
+// grids with more tiles than their picture needs.
+#include "convert/rd_heif_boxes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert/raster.h"
+#include "convert/sinks_for_tests.h"
+#include "gtest/gtest.h"
+
+namespace kantero::convert {
+namespace {
+
+std::string big(uint64_t v, int bytes) {
+  std::string s;
+  for (int i = bytes - 1; i >= 0; --i) s += char(v >> (8 * i) & 0xFF);
+  return s;
+}
+
+std::string box(const std::string& type, const std::string& body) {
+  return big(8 + body.size(), 4) + type + body;
+}
+std::string fullBox(const std::string& type, int version, const std::string& body) {
+  return box(type, char(version) + std::string(3, '\0') + body);
+}
+
+class BitWriter {
+ public:
+  void put(uint64_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) bits_.push_back(i < 64 ? int(value >> i & 1) : 0);
+  }
+  void golomb(uint64_t value) {
+    const uint64_t coded = value + 1;
+    int length = 0;
+    while ((coded >> length) > 1) ++length;
+    put(0, length);
+    put(coded, length + 1);
+  }
+  std::string bytes() const {
+    std::string out((bits_.size() + 7) / 8, '\0');
+    for (size_t i = 0; i < bits_.size(); ++i) {
+      if (bits_[i]) out[i / 8] = char(out[i / 8] | (0x80 >> (i % 8)));
+    }
+    return out;
+  }
+
+ private:
+  std::vector<int> bits_;
+};
+
+// An H.265 sequence parameter set NAL unit for a picture of that size.
+std::string sps(uint64_t width, uint64_t height) {
+  BitWriter w;
+  w.put(0x4201, 16);  // NAL unit header: type 33
+  w.put(0, 4);        // sps_video_parameter_set_id
+  w.put(0, 3);        // no sub-layers
+  w.put(1, 1);
+  w.put(0, 96);  // profile, tier and level
+  w.golomb(0);   // sps_seq_parameter_set_id
+  w.golomb(1);   // 4:2:0
+  w.golomb(width);
+  w.golomb(height);
+  w.put(1, 8);
+  return w.bytes();
+}
+
+std::string hvcc(const std::string& nal) {
+  std::string body(21, '\0');
+  body += char(0xFC | 3);  // 4-byte NAL lengths
+  body += char(1);         // one array
+  body += char(33) + big(1, 2) + big(nal.size(), 2) + nal;
+  return box("hvcC", body);
+}
+
+// An AV1 sequence header OBU (reduced still picture header) of that size.
+std::string av1c(uint64_t width, uint64_t height) {
+  BitWriter w;
+  w.put(0, 3);
+  w.put(1, 1);
+  w.put(1, 1);  // reduced_still_picture_header
+  w.put(0, 5);
+  w.put(15, 4);
+  w.put(15, 4);
+  w.put(width - 1, 16);
+  w.put(height - 1, 16);
+  w.put(0, 8);
+  const std::string payload = w.bytes();
+  const std::string obu = std::string(1, char(1 << 3 | 2)) + char(payload.size()) + payload;
+  return box("av1C", std::string("\x81\0\0\0", 4) + obu);
+}
+
+std::string ispe(uint64_t width, uint64_t height) {
+  return fullBox("ispe", 0, big(width, 4) + big(height, 4));
+}
+
+std::string infe(uint16_t id, const std::string& type) {
+  return fullBox("infe", 2, big(id, 2) + big(0, 2) + type + std::string(1, '\0'));
+}
+
+// A file of one coded image (item 1, with the given configuration box and
+// 'ispe') and optionally a grid (item 2) of tiles copied from item 1's
+// properties, whose description lies in idat.
+struct FileRecipe {
+  std::string configuration;
+  uint64_t width = 64, height = 48;
+  bool grid = false;
+  uint64_t gridWidth = 64, gridHeight = 48;            // its 'ispe'
+  uint64_t describedWidth = 64, describedHeight = 48;  // its description
+  int tiles = 1;
+};
+
+std::string makeFile(const FileRecipe& r) {
+  std::string infes = infe(1, r.configuration.substr(4, 4) == "hvcC" ? "hvc1" : "av01");
+  std::string ipma = big(1, 2) + char(2) + char(1) + char(2);
+  uint16_t items = 1;
+  std::string iref, idat, iloc;
+  if (r.grid) {
+    for (int t = 0; t < r.tiles - 1; ++t) {
+      infes += infe(uint16_t(10 + t), "hvc1");
+      ipma += big(10 + t, 2) + char(2) + char(1) + char(2);
+      ++items;
+    }
+    infes += infe(2, "grid");
+    ipma += big(2, 2) + char(1) + char(3);
+    ++items;
+    std::string tiles = big(1, 2);
+    for (int t = 0; t < r.tiles - 1; ++t) tiles += big(10 + t, 2);
+    iref = fullBox("iref", 0, box("dimg", big(2, 2) + big(r.tiles, 2) + tiles));
+    const std::string description = std::string("\0\0", 2) + char(0) + char(r.tiles - 1) +
+                                    big(r.describedWidth, 2) + big(r.describedHeight, 2);
+    idat = box("idat", description);
+    // Version 1, 4-byte offsets and lengths, no base offset: the grid's
+    // data in idat (construction method 1).
+    iloc = fullBox("iloc", 1,
+                   std::string("\x44\x00", 2) + big(1, 2) + big(2, 2) + big(1, 2) + big(0, 2) +
+                       big(1, 2) + big(0, 4) + big(description.size(), 4));
+  }
+  const std::string ipco =
+      box("ipco", r.configuration + ispe(r.width, r.height) + ispe(r.gridWidth, r.gridHeight));
+  const std::string iprp = box("iprp", ipco + fullBox("ipma", 0, big(items, 4) + ipma));
+  const std::string meta =
+      fullBox("meta", 0, fullBox("iinf", 0, big(items, 2) + infes) + iprp + iref + iloc + idat);
+  return box("ftyp", "heic" + big(0, 4) + "mif1heic") + meta;
+}
+
+std::string check(const std::string& file) {
+  try {
+    checkHeifClaims(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  } catch (const ConvertError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(HeifClaimsTest, CodedPicturesAndGridsMayNotBeLargerThanTheirDeclaredSize) {
+  struct Case {
+    const char* name;
+    FileRecipe recipe;
+    const char* refusal;  // "" when the file passes
+  };
+  auto with = [](std::string configuration) {
+    FileRecipe r;
+    r.configuration = std::move(configuration);
+    return r;
+  };
+  auto grid = [&](uint64_t describedWidth, uint64_t describedHeight, int tiles) {
+    FileRecipe r = with(hvcc(sps(64, 48)));
+    r.grid = true;
+    r.describedWidth = describedWidth;
+    r.describedHeight = describedHeight;
+    r.tiles = tiles;
+    return r;
+  };
+  const Case cases[] = {
+      {"SPS of the declared size", with(hvcc(sps(64, 48))), ""},
+      {"SPS one coding block larger", with(hvcc(sps(128, 112))), ""},
+      {"SPS turned", with(hvcc(sps(48, 64))), ""},
+      {"SPS wider", with(hvcc(sps(129, 48))), "coded picture of image 1 claims 129 x 48"},
+      {"SPS of 30000 x 30000", with(hvcc(sps(30000, 30000))), "30000 x 30000"},
+      {"AV1 of the declared size", with(av1c(64, 48)), ""},
+      {"AV1 of 16000 x 16000", with(av1c(16000, 16000)), "16000 x 16000"},
+      {"grid of its declared size", grid(64, 48, 1), ""},
+      {"grid larger than declared", grid(20000, 20000, 1), "the grid of image 2"},
+      {"grid with the tiles it needs", grid(64, 48, 2), ""},
+      {"grid with tiles enough for 100 pictures", grid(64, 48, 100), "tiles of grid image 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string reason = check(makeFile(c.recipe));
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(reason, "");
+    } else {
+      EXPECT_NE(reason.find(c.refusal), std::string::npos) << reason;
+    }
+  }
+}
+
+// Whatever the bytes, the check ends: cut anywhere, every byte changed.
+TEST(HeifClaimsTest, AnyBytesAreSafeInput) {
+  FileRecipe r;
+  r.configuration = hvcc(sps(64, 48));
+  r.grid = true;
+  r.tiles = 2;
+  const std::string file = makeFile(r);
+  for (size_t cut = 0; cut <= file.size(); ++cut) check(file.substr(0, cut));
+  for (size_t at = 0; at < file.size(); ++at) {
+    for (int value : {0x00, 0x01, 0x7F, 0xFF}) {
+      std::string changed = file;
+      changed[at] = char(value);
+      check(changed);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kantero::convert
