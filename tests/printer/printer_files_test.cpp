@@ -237,7 +237,11 @@ TEST(PrinterFile, ReplacedFileKeepsItsModeAndLinksAreFollowed) {
 // regular file: made when missing, and replaced whole (an older, longer
 // stream leaves no tail behind).
 TEST(PrinterFile, RegularFileUnderDevIsAFile) {
-  if (access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no /dev/shm to write in";
+  struct stat shm;
+  if (stat("/dev/shm", &shm) != 0 || (shm.st_mode & S_ISVTX) == 0 ||
+      (shm.st_mode & S_IWOTH) == 0) {
+    GTEST_SKIP() << "no /dev/shm that anyone may add files to";
+  }
   TempFolder folder;
   preparePictureFolder(folder);
   const std::string reference = fileDestinationBytes(printJobs()[1]);
