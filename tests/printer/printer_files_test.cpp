@@ -238,8 +238,7 @@ TEST(PrinterFile, ReplacedFileKeepsItsModeAndLinksAreFollowed) {
 // stream leaves no tail behind).
 TEST(PrinterFile, RegularFileUnderDevIsAFile) {
   struct stat shm;
-  if (stat("/dev/shm", &shm) != 0 || (shm.st_mode & S_ISVTX) == 0 ||
-      (shm.st_mode & S_IWOTH) == 0) {
+  if (stat("/dev/shm", &shm) != 0 || (shm.st_mode & S_ISVTX) == 0 || (shm.st_mode & S_IWOTH) == 0) {
     GTEST_SKIP() << "no /dev/shm that anyone may add files to";
   }
   TempFolder folder;
