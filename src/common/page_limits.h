@@ -7,4 +7,7 @@ namespace kantero {
 constexpr int kMaxColumns = 2500;  // dots across
 constexpr int kMaxRows = 3800;     // dot rows down
 
+// Bytes of the widest dot row, eight dots a byte.
+constexpr int kMaxRowBytes = (kMaxColumns + 7) / 8;
+
 }  // namespace kantero

@@ -13,7 +13,6 @@ constexpr int kMarkSpacing = 100;
 constexpr int kRampWidth = 1602;  // a white dot, the 1600 dots of the ramp, a white dot
 constexpr int kMarkRows = 96;
 constexpr int kRampRows = 480;
-constexpr int kMaxRowBytes = (kMaxColumns + 7) / 8;
 
 // A plain data row: the command's head, then the row's bytes.
 struct PlainRow {

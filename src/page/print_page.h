@@ -66,9 +66,9 @@ class PagePrinter {
   // The margin behind the last level lets the halftoners read whole
   // machine words; those bytes are never printed.
   alignas(64) uint8_t levels_[kMaxColumns + kLevelRowMargin] = {};
-  alignas(64) uint8_t dots_[(kMaxColumns + 7) / 8] = {};
+  alignas(64) uint8_t dots_[kMaxRowBytes] = {};
   // Stays all zero: the dots of a blank row held back and sent later.
-  uint8_t blankDots_[(kMaxColumns + 7) / 8] = {};
+  uint8_t blankDots_[kMaxRowBytes] = {};
   RasterLine rasterLine_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "common/page_limits.h"
 #include "printer/channel.h"
+#include "printer/commands.h"
 
 namespace kantero {
 
@@ -25,10 +26,9 @@ class RasterLine {
   static void sendPlain(PrinterChannel& channel, uint8_t* block, int rowBytes);
 
  private:
-  static constexpr int kMaxRowBytes = (kMaxColumns + 7) / 8;
   // The data command's head and the packed row, which PackBits may make up
   // to 1 + n / 127 bytes longer than the row.
-  uint8_t command_[5 + kMaxRowBytes + 1 + kMaxRowBytes / 127];
+  uint8_t command_[kDataCommandHeadBytes + kMaxRowBytes + 1 + kMaxRowBytes / 127];
 };
 
 // Sends the vertical offset command for `rows` dot rows.
