@@ -45,6 +45,16 @@ void printKnp(const std::string& knpPath, const PageTools& tools) {
   printPicture(*picture, layout, tools);
 }
 
+// The matrix the halftoner of `method` is made with: for -d0 the user's,
+// read from the dither file named after `named`, which joins the files the
+// run reads; Knuth's otherwise, which only kUserMatrix would use.
+DitherMatrix userMatrixFor(HalftoneMethod method, const std::string& named,
+                           std::vector<std::string>& inputs) {
+  if (method != HalftoneMethod::kUserMatrix) return kKnuthMatrix;
+  inputs.push_back(companionName(named, ".dth"));
+  return readDitherFile(inputs.back());
+}
+
 void printCalibrationPage(const Request& request, Destination& printer, Screen& screen,
                           int pauseMilliseconds) {
   printer.nameJob("kantero test page");
@@ -54,13 +64,9 @@ void printCalibrationPage(const Request& request, Destination& printer, Screen& 
     printGridPage(request.layout.paper, channel, screen);
     return;
   }
-  DitherMatrix userMatrix = kKnuthMatrix;
   std::vector<std::string> inputs;
-  if (request.halftoneMethod == HalftoneMethod::kUserMatrix) {
-    const std::string named = request.fileName.empty() ? "KANTERO.DTH" : request.fileName;
-    inputs.push_back(companionName(named, ".dth"));
-    userMatrix = readDitherFile(inputs.back());
-  }
+  const DitherMatrix userMatrix = userMatrixFor(
+      request.halftoneMethod, request.fileName.empty() ? "KANTERO.DTH" : request.fileName, inputs);
   PrinterChannel channel(printer, screen, pauseMilliseconds);
   channel.prepare(inputs);
   std::unique_ptr<Halftoner> halftoner = halftonerFor(request.halftoneMethod, userMatrix);
@@ -92,11 +98,7 @@ ExitCode runSequence(const Request& request, Destination& printer, Screen& scree
   std::vector<std::string> inputs = {fileName};
   if (format->kind == InputKind::kRawRgb) inputs.push_back(companionName(fileName, ".fal"));
 
-  DitherMatrix userMatrix = kKnuthMatrix;
-  if (request.halftoneMethod == HalftoneMethod::kUserMatrix) {
-    inputs.push_back(companionName(fileName, ".dth"));
-    userMatrix = readDitherFile(inputs.back());
-  }
+  const DitherMatrix userMatrix = userMatrixFor(request.halftoneMethod, fileName, inputs);
   LevelTable levels;
   if (request.densityCurve == 0) {
     inputs.push_back(companionName(fileName, ".gma"));
