@@ -68,10 +68,12 @@ void removeContents(int folderFd, int depth) {
   close(folderFd);
 }
 
-void onBreak(int signalNumber) {
-  const int savedErrno = errno;
-  // Whatever comes next ends the process by its default action, once this
-  // handler has done its work.
+void onBreak(int signalNumber);
+
+// Gives every signal that onBreak catches its default action back (those
+// ignored at the start were never caught, and stay ignored). Safe in a
+// signal handler.
+void uncatchBreaks() {
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
   sigemptyset(&defaults.sa_mask);
@@ -81,6 +83,13 @@ void onBreak(int signalNumber) {
       sigaction(s, &defaults, nullptr);
     }
   }
+}
+
+void onBreak(int signalNumber) {
+  const int savedErrno = errno;
+  // Whatever comes next ends the process by its default action, once this
+  // handler has done its work.
+  uncatchBreaks();
 
   const pid_t child = converterPid;
   if (child > 0) {
@@ -113,10 +122,7 @@ void installBreakHandlers() {
 }
 
 void restoreBreakDefaults() {
-  for (int s : kBreakSignals) {
-    struct sigaction current {};
-    if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == onBreak) signal(s, SIG_DFL);
-  }
+  uncatchBreaks();
   signal(SIGPIPE, SIG_DFL);
 }
 
