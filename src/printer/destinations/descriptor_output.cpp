@@ -16,6 +16,12 @@ void DescriptorOutput::start(int fd, bool gatherAlways) {
   gathered_ = 0;
 }
 
+bool DescriptorOutput::writesInto(const std::string& path) const {
+  struct stat input, own;
+  return fd_ >= 0 && stat(path.c_str(), &input) == 0 && fstat(fd_, &own) == 0 &&
+         input.st_dev == own.st_dev && input.st_ino == own.st_ino;
+}
+
 void DescriptorOutput::stop() {
   fd_ = -1;
   gathered_ = 0;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kantero {
 
@@ -20,6 +21,9 @@ class DescriptorOutput {
   // Forgets the descriptor (after it was closed).
   void stop();
   bool started() const { return fd_ >= 0; }
+  // True when the descriptor writes into the file at path (the same file,
+  // through any link); false when nothing is started.
+  bool writesInto(const std::string& path) const;
 
   // Writes or gathers the whole block, retrying partial writes and
   // interrupted ones; returns the bytes not taken. A block not taken leaves

@@ -70,10 +70,6 @@ bool inSharedFolder(const std::string& path) {
          (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 class FileDestination final : public Destination {
  public:
   explicit FileDestination(const std::string& path) : path_(path) {}
@@ -141,11 +137,14 @@ class FileDestination final : public Destination {
     }
   }
 
+  // The file it replaces, or the one it writes to.
   bool writesInto(const std::string& path) const override {
-    struct stat input, own;
-    if (stat(path.c_str(), &input) != 0) return false;
-    if (stat(target_.c_str(), &own) == 0 && sameFile(input, own)) return true;
-    return fd_ >= 0 && fstat(fd_, &own) == 0 && sameFile(input, own);
+    struct stat input, replaced;
+    if (stat(path.c_str(), &input) == 0 && stat(target_.c_str(), &replaced) == 0 &&
+        input.st_dev == replaced.st_dev && input.st_ino == replaced.st_ino) {
+      return true;
+    }
+    return output_.writesInto(path);
   }
 
   std::string name() const override { return path_; }

@@ -5,7 +5,6 @@
 // pieces; a page's end writes out what is gathered but leaves the
 // descriptor open, so that further pages can follow, and a run that ends
 // early writes out what it had sent.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,11 +36,7 @@ class StandardOutputDestination final : public Destination {
   }
   bool finishPage() override { return drain(); }
 
-  bool writesInto(const std::string& path) const override {
-    struct stat input, own;
-    return stat(path.c_str(), &input) == 0 && fstat(STDOUT_FILENO, &own) == 0 &&
-           input.st_dev == own.st_dev && input.st_ino == own.st_ino;
-  }
+  bool writesInto(const std::string& path) const override { return output_.writesInto(path); }
 
   std::string name() const override { return "standard output"; }
   std::string problem() const override { return problem_; }
