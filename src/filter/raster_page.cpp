@@ -82,16 +82,10 @@ void RasterPage::advanceTo(int row) {
 }
 
 void RasterPage::sampleRow(const int16_t* columns, int count, uint8_t* levels) {
-  // The filter lays its pages out one dot per raster pixel, so the columns
-  // are 0, 1, 2, ...: then a single table lookup over the row does it. The
-  // page loop passes the same map for every row, so it is looked at once.
-  if (columns != checkedColumns_ || count != checkedCount_) {
-    checkedColumns_ = columns;
-    checkedCount_ = count;
-    identityColumns_ = true;
-    for (int i = 0; i < count && identityColumns_; ++i) identityColumns_ = columns[i] == i;
-  }
-  if (identityColumns_) {
+  // A layout as wide as the page samples column x at column x, and the
+  // filter lays its pages out so, one dot per raster pixel: then a single
+  // table lookup over the row does it.
+  if (count == width_) {
     mapBytes(levelOfByte_, row_.data(), levels, count);
     return;
   }

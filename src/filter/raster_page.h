@@ -60,10 +60,7 @@ class RasterPage final : public PictureRows {
   bool inked255_;  // K: 255 is full ink
   unsigned rowsRead_ = 0;
   uint8_t levelOfByte_[256] = {};
-  const int16_t* checkedColumns_ = nullptr;  // the column map last seen
-  int checkedCount_ = -1;
-  bool identityColumns_ = false;  // it maps every column onto itself
-  std::vector<uint8_t> row_;      // one whole raster row, allocated once per page
+  std::vector<uint8_t> row_;  // one whole raster row, allocated once per page
 };
 
 }  // namespace kantero

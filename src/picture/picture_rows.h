@@ -29,7 +29,9 @@ class PictureRows {
   virtual void advanceTo(int row) = 0;
 
   // Writes the levels of the current row's pixels at columns[0 .. count-1]
-  // (each 0..width-1) to levels[0 .. count-1].
+  // (each 0..width-1) to levels[0 .. count-1]. The columns are the column
+  // map of the picture's layout (layOutPage), so with count == width they
+  // are 0, 1, 2, ...: a picture may then map its row straight through.
   virtual void sampleRow(const int16_t* columns, int count, uint8_t* levels) = 0;
 
   // Every row the page needs has been read: the file can be closed.
