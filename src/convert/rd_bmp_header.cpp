@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/byte_order.h"
 #include "convert/rd_bmp_parts.h"
 
 namespace kantero::convert {
@@ -37,11 +38,7 @@ constexpr int64_t kMaxDensityRatio = 1000;
 enum class HeaderKind : uint8_t { kCore, kWindows, kOs2 };
 
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t u32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-int32_t i32(const uint8_t* p) { return static_cast<int32_t>(u32(p)); }
+int32_t i32(const uint8_t* p) { return static_cast<int32_t>(readLittle32(p)); }
 
 [[noreturn]] void refuse(const std::string& reason) { throw ConvertError(reason); }
 
@@ -176,13 +173,13 @@ BmpLayout readBmpLayout(const PictureFile& file) {
 
   // A file shorter than its own header says has been cut short; what is
   // missing cannot be told from what is there.
-  uint32_t declaredSize = u32(fileHeader + 2);
+  uint32_t declaredSize = readLittle32(fileHeader + 2);
   if (declaredSize > fileSize) {
     refuse("file is shorter than its header says (" + std::to_string(fileSize) + " of " +
            std::to_string(declaredSize) + " bytes)");
   }
-  const uint64_t pixelOffset = u32(fileHeader + 10);
-  const uint32_t infoSize = u32(fileHeader + 14);
+  const uint64_t pixelOffset = readLittle32(fileHeader + 10);
+  const uint32_t infoSize = readLittle32(fileHeader + 14);
   const HeaderKind kind = headerKind(infoSize);
 
   // Fields beyond the end of a short OS/2 2.x header read as 0.
@@ -202,10 +199,10 @@ BmpLayout readBmpLayout(const PictureFile& file) {
     height = i32(info + 8);
     planes = u16(info + 12);
     layout.bitsPerPixel = u16(info + 14);
-    rawCompression = u32(info + 16);
-    imageSize = u32(info + 20);
+    rawCompression = readLittle32(info + 16);
+    imageSize = readLittle32(info + 20);
     checkDensities(i32(info + 24), i32(info + 28));
-    paletteSize = u32(info + 32);
+    paletteSize = readLittle32(info + 32);
   }
   if (planes != 1) refuse("planes field is " + std::to_string(planes) + ", not 1");
   if (width < 1) refuse("width " + std::to_string(width) + " is not positive");
@@ -228,11 +225,11 @@ BmpLayout readBmpLayout(const PictureFile& file) {
     int wanted = alphaBitFields ? 4 : 3;
     int inHeader = infoSize >= 56 ? 4 : infoSize >= 52 ? 3 : 0;
     uint32_t masks[4] = {};
-    for (int i = 0; i < inHeader; ++i) masks[i] = u32(info + 40 + 4 * i);
+    for (int i = 0; i < inHeader; ++i) masks[i] = readLittle32(info + 40 + 4 * i);
     for (int i = inHeader; i < wanted; ++i) {
       uint8_t mask[4];
       file.readExactly(afterHeader, mask, 4, "file ends inside the bit-field masks");
-      masks[i] = u32(mask);
+      masks[i] = readLittle32(mask);
       afterHeader += 4;
     }
     // An alpha mask counts when the header carries one (V3 and later) or the

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "convert/picture_file.h"
 #include "convert/raster.h"
 
@@ -36,9 +37,6 @@ constexpr int kCopyDx[16] = {0, 1, 2, 4, 0, 1, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0};
 constexpr int kCopyDy[16] = {0, 0, 0, 0, 1, 1, 2, 2, 2, 4, 4, 4, 8, 8, 8, 16};
 
 uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
-uint32_t le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // One of the two byte streams (flag B, pixels): starts at an offset from the
 // header and may run to the end of the file; the sizes the header states are
@@ -178,9 +176,9 @@ void readMag(const char* path, RasterSink& sink) {
   const int units = static_cast<int>(storedWidth / pixelsPerUnit);
   const int flagBytes = units / 2;
 
-  const uint64_t flagAStart = header + le32(h + 12);
-  const uint64_t flagBStart = header + le32(h + 16);
-  const uint64_t pixelStart = header + le32(h + 24);
+  const uint64_t flagAStart = header + readLittle32(h + 12);
+  const uint64_t flagBStart = header + readLittle32(h + 16);
+  const uint64_t pixelStart = header + readLittle32(h + 24);
   if (flagAStart >= size) {
     throw ConvertError("damaged MAG file: the flag A offset points past the end of the file");
   }

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "convert/exif.h"
 #include "convert/over_white.h"
 #include "convert/raster.h"
@@ -127,10 +128,6 @@ void showWarning(Decoder& decoder, const char* text) {
 
 void onWarning(png_structp png, png_const_charp text) { showWarning(decoderOf(png), text); }
 
-uint32_t bigEndian32(const png_byte* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 [[noreturn]] void stop(Decoder& decoder, const char* reason) {
   decoder.ownReason = reason;
   png_error(decoder.png, reason);
@@ -153,7 +150,7 @@ void readBytes(png_structp png, png_bytep data, size_t length) {
     decoder.fileSize = -1;  // out of step with the chunks: no more checks
     return;
   }
-  const int64_t chunkEnd = start + 12 + int64_t(bigEndian32(data));
+  const int64_t chunkEnd = start + 12 + int64_t(readBig32(data));
   if (chunkEnd > decoder.fileSize) {
     decoder.endOfFile = true;
     png_error(png, kEndedInsidePicture);
@@ -170,7 +167,7 @@ int onUnknownChunk(png_structp png, png_unknown_chunkp chunk) {
   const char* name = reinterpret_cast<const char*>(chunk->name);
   if (std::memcmp(name, "acTL", 4) == 0) {
     if (!decoder.imageDataReached && chunk->size >= 8) {
-      decoder.animationFrames = bigEndian32(chunk->data);
+      decoder.animationFrames = readBig32(chunk->data);
     }
     return 1;
   }

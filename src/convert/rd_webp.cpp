@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "convert/exif.h"
 #include "convert/over_white.h"
 #include "convert/raster.h"
@@ -99,10 +100,6 @@ std::string reasonFor(VP8StatusCode status) {
     default:
       return "WebP picture cannot be decoded (libwebp status " + std::to_string(status) + ")";
   }
-}
-
-uint32_t littleEndian32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // The orientation of the EXIF chunk, 1 without one.
@@ -231,7 +228,7 @@ void readWebp(const char* path, RasterSink& sink) {
       std::memcmp(bytes.data() + 8, "WEBP", 4) != 0) {
     throw ConvertError("not a WebP file");
   }
-  const uint64_t riffEnd = uint64_t{8} + littleEndian32(bytes.data() + 4);
+  const uint64_t riffEnd = uint64_t{8} + readLittle32(bytes.data() + 4);
   // The canvas of an extended file, checked before the demuxer sees it, so
   // that an absurd size is refused as such.
   if (bytes.size() >= 30 && std::memcmp(bytes.data() + 12, "VP8X", 4) == 0) {

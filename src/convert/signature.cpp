@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "common/byte_order.h"
+
 namespace kantero::convert {
 namespace {
 
@@ -20,8 +22,7 @@ bool at(const uint8_t* bytes, size_t size, size_t offset, const char* text) {
 // (OS/2 1.x, Windows 3 and its extensions, OS/2 2.x, Windows 4 and 5).
 bool isBmp(const uint8_t* bytes, size_t size) {
   if (!at(bytes, size, 0, "BM") || size < 18) return false;
-  const uint32_t header = uint32_t(bytes[14]) | uint32_t(bytes[15]) << 8 |
-                          uint32_t(bytes[16]) << 16 | uint32_t(bytes[17]) << 24;
+  const uint32_t header = readLittle32(bytes + 14);
   for (uint32_t known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u}) {
     if (header == known) return true;
   }
