@@ -9,6 +9,8 @@
 namespace kantero::convert {
 namespace {
 
+// What an EXIF block starts with inside a JPEG segment.
+constexpr uint8_t kExifMark[6] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr uint16_t kOrientationTag = 0x0112;
 constexpr size_t kEntrySize = 12;
 
@@ -71,15 +73,14 @@ class TiffBytes {
 }  // namespace
 
 ExifOrientation parseExifOrientation(const uint8_t* data, size_t size) {
-  static const uint8_t kSignature[6] = {'E', 'x', 'i', 'f', 0, 0};
   ExifOrientation result;
-  if (data == nullptr || size < sizeof kSignature ||
-      std::memcmp(data, kSignature, sizeof kSignature) != 0) {
+  if (data == nullptr || size < sizeof kExifMark ||
+      std::memcmp(data, kExifMark, sizeof kExifMark) != 0) {
     return result;
   }
   result.isExif = true;
-  const uint8_t* tiff = data + sizeof kSignature;
-  const size_t tiffSize = size - sizeof kSignature;
+  const uint8_t* tiff = data + sizeof kExifMark;
+  const size_t tiffSize = size - sizeof kExifMark;
   if (tiffSize < 8) {
     result.problem = "EXIF header is cut short";
     return result;
@@ -139,10 +140,9 @@ ExifOrientation parseExifOrientation(const uint8_t* data, size_t size) {
 }
 
 int orientationOfExifBlock(const uint8_t* block, size_t size) {
-  static const uint8_t kMark[6] = {'E', 'x', 'i', 'f', 0, 0};
   std::vector<uint8_t> segment;
-  if (size < sizeof kMark || std::memcmp(block, kMark, sizeof kMark) != 0) {
-    segment.assign(kMark, kMark + sizeof kMark);
+  if (size < sizeof kExifMark || std::memcmp(block, kExifMark, sizeof kExifMark) != 0) {
+    segment.assign(kExifMark, kExifMark + sizeof kExifMark);
   }
   segment.insert(segment.end(), block, block + size);
   const ExifOrientation found = parseExifOrientation(segment.data(), segment.size());

@@ -35,6 +35,8 @@ class Bytes {
     if (!has(at, length)) return {};
     return {data_ + at, size_t(length)};
   }
+  // Everything from at on; empty when at lies beyond the end.
+  Bytes from(uint64_t at) const { return at <= size_ ? sub(at, size_ - at) : Bytes(); }
   std::string type(uint64_t at) const {
     return has(at, 4) ? std::string(reinterpret_cast<const char*>(data_ + at), 4) : "";
   }
@@ -135,6 +137,13 @@ struct Size {
   uint64_t height = 0;
 };
 
+// Keeps in largest the size of more pixels.
+void keepLarger(std::optional<Size>& largest, const std::optional<Size>& size) {
+  if (size && (!largest || size->width * size->height > largest->width * largest->height)) {
+    largest = size;
+  }
+}
+
 // The picture size of an H.265 sequence parameter set (a NAL unit with its
 // two-byte header).
 std::optional<Size> spsSize(const Bytes& nal) {
@@ -177,13 +186,7 @@ std::optional<Size> hvccSize(const Bytes& hvcc) {
     at += 3;
     for (uint64_t n = 0; n < count && hvcc.has(at, 2); ++n) {
       const uint64_t length = hvcc.big(at, 2);
-      if (type == kSpsNalType) {
-        if (auto size = spsSize(hvcc.sub(at + 2, length))) {
-          if (!largest || size->width * size->height > largest->width * largest->height) {
-            largest = size;
-          }
-        }
-      }
+      if (type == kSpsNalType) keepLarger(largest, spsSize(hvcc.sub(at + 2, length)));
       at += 2 + length;
     }
   }
@@ -200,11 +203,7 @@ std::optional<Size> hevcDataSize(const Bytes& data, int lengthBytes) {
     const uint64_t length = data.big(at, lengthBytes);
     const uint64_t nal = at + uint64_t(lengthBytes);
     if (((data.big(nal, 1) >> 1) & 0x3F) == kSpsNalType) {
-      if (auto size = spsSize(data.sub(nal, length))) {
-        if (!largest || size->width * size->height > largest->width * largest->height) {
-          largest = size;
-        }
-      }
+      keepLarger(largest, spsSize(data.sub(nal, length)));
     }
     at = nal + length;
   }
@@ -290,7 +289,7 @@ void readItemTypes(const Box& iinf, std::map<uint32_t, Item>& items) {
   const Bytes& b = iinf.body;
   const int version = int(b.big(0, 1));
   const uint64_t start = version == 0 ? 6 : 8;
-  for (const Box& infe : boxesIn(b.sub(start, b.size() - std::min<uint64_t>(start, b.size())))) {
+  for (const Box& infe : boxesIn(b.from(start))) {
     if (infe.type != "infe") continue;
     const int v = int(infe.body.big(0, 1));
     if (v < 2) continue;
@@ -327,8 +326,7 @@ void readProperties(const Box& iprp, std::map<uint32_t, Item>& items) {
         item.configured = hvccSize(property.body);
         if (property.body.has(21, 1)) item.nalLengthBytes = int(property.body.big(21, 1) & 3) + 1;
       } else if (property.type == "av1C") {
-        item.configured = av1ObusSize(
-            property.body.sub(4, property.body.size() - std::min<size_t>(4, property.body.size())));
+        item.configured = av1ObusSize(property.body.from(4));
       }
     }
   }
@@ -380,7 +378,7 @@ void readLocations(const Box& iloc, const Bytes& file, const std::optional<Box>&
 void readTiles(const Box& iref, std::map<uint32_t, Item>& items) {
   const Bytes& b = iref.body;
   const int idBytes = b.big(0, 1) == 0 ? 2 : 4;
-  for (const Box& reference : boxesIn(b.sub(4, b.size() - std::min<size_t>(4, b.size())))) {
+  for (const Box& reference : boxesIn(b.from(4))) {
     if (reference.type != "dimg") continue;
     const Bytes& r = reference.body;
     const uint32_t from = uint32_t(r.big(0, idBytes));
@@ -463,8 +461,7 @@ void checkHeifClaims(const uint8_t* data, size_t size) {
   const Bytes file(data, size);
   const std::optional<Box> meta = find(boxesIn(file), "meta");
   if (!meta) return;
-  const std::vector<Box> parts =
-      boxesIn(meta->body.sub(4, meta->body.size() - std::min<size_t>(4, meta->body.size())));
+  const std::vector<Box> parts = boxesIn(meta->body.from(4));
   std::map<uint32_t, Item> items;
   if (auto iinf = find(parts, "iinf")) readItemTypes(*iinf, items);
   if (auto iprp = find(parts, "iprp")) readProperties(*iprp, items);
