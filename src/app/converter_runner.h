@@ -37,11 +37,12 @@ class TempFolder {
 // name, first in the folder of the running kantero, then in
 // ../libexec/kantero/ relative to that folder (the installed layout), then
 // along PATH (an empty entry is the current folder); it must be an
-// executable regular file. Starts it without a shell with the arguments "KANTERO", fileName
-// and knpPath, with the environment kantero has and KANTERO_COLOURSPACE set
-// to colourSpace (0 or 1), and waits for it. The screen is pushed out
-// first, so that what the converter writes comes after it. True only when
-// the converter was found, started and exited normally with status 0.
+// executable regular file. Starts it without a shell with the arguments
+// "KANTERO", fileName and knpPath, with the environment kantero has and
+// KANTERO_COLOURSPACE set to colourSpace (0 or 1), and waits for it. The
+// screen is pushed out first, so that what the converter writes comes after
+// it. True only when the converter was found, started and exited normally
+// with status 0.
 bool runConverter(const char* program, const std::string& fileName, const std::string& knpPath,
                   ColourSpace colourSpace, Screen& screen);
 

@@ -1,7 +1,7 @@
 // What a picture reader hands on: one raster, row by row.
 //
 // Each converter program is one reader (rd_bmp, rd_gif, rd_jpeg, rd_mag,
-// rd_pi, rd_tiff) feeding one RasterSink. A reader knows its format and
+// rd_pi, rd_tiff, rd_png, rd_webp, rd_heif) feeding one RasterSink. A reader knows its format and
 // nothing else: it checks the picture size with checkPictureSize() before it
 // allocates anything that grows with the picture, calls begin() once, row()
 // once per row from the top row of the picture as stored to the bottom one,

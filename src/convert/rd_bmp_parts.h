@@ -68,10 +68,9 @@ struct BmpLayout {
 // (ConvertError) anything that is not a single BMP picture, any header field
 // that is invalid or contradicts the file (a size or offset past its end, an
 // absurd palette size), picture sizes checkPictureSize() refuses (limits.h),
-// compressions
-// this reader does not decode (embedded JPEG or PNG, OS/2 Huffman 1D, OS/2
-// RLE24, 64 bits per pixel), and an uncompressed picture whose file ends
-// inside the pixel data.
+// compressions this reader does not decode (embedded JPEG or PNG, OS/2
+// Huffman 1D, OS/2 RLE24, 64 bits per pixel), and an uncompressed picture
+// whose file ends inside the pixel data.
 BmpLayout readBmpLayout(const PictureFile& file);
 
 // Turns stored rows of an uncompressed picture into sink rows: palette

@@ -14,8 +14,9 @@
 // libheif cannot give rows as it decodes, so the decoded picture lives in
 // memory twice for a moment (the decoder's planes and libheif's RGB copy).
 // What that needs is estimated from the header and checked against
-// wholePictureBudget (limits.h) before anything is decoded, so that a small file
-// that claims a huge picture is refused instead of filling the memory; and
+// wholePictureBudget (limits.h) before anything is decoded, so that a small
+// file that claims a huge picture is refused instead of filling the memory;
+// and
 // since the decoders make the size the coded data declares, not the header,
 // the two are compared first (rd_heif_boxes.h).
 // Decoding is strict: a picture with a missing or broken part (a grid tile,

@@ -10,9 +10,9 @@
 //
 // What a file may cost is bounded (limits.h): libjpeg gets a memory budget
 // (which grows with the file), so that a progressive or multi-scan picture
-// whose coefficients would not fit is refused before they are allocated, and a watch on the scans
-// (libjpeg's progress monitor, called before every piece of input it
-// consumes) refuses a file of too many scans.
+// whose coefficients would not fit is refused before they are allocated,
+// and a watch on the scans (libjpeg's progress monitor, called before every
+// piece of input it consumes) refuses a file of too many scans.
 //
 // The same watch catches what the arithmetic decoder does not report. That
 // decoder reads zeros once its data runs into a marker, and a whole scan

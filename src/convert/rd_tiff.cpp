@@ -21,9 +21,9 @@
 // What a file may cost is bounded (limits.h): libtiff may take no single
 // buffer larger than the file's decoder budget, and the reader checks what
 // it and the RGBA interface hold together against the same budget before
-// any of it is taken. They are sized by
-// the picture, not by what the file claims for its strips and tiles: only
-// the rows of a tile that the picture covers are decoded.
+// any of it is taken. They are sized by the picture, not by what the file
+// claims for its strips and tiles: only the rows of a tile that the picture
+// covers are decoded.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tiffio.h>

@@ -6,6 +6,7 @@
 #include "printer/commands.h"
 
 namespace kantero {
+
 PrinterChannel::PrinterChannel(Destination& destination, Screen& screen, int pauseMilliseconds,
                                FILE* reasons)
     : destination_(destination),

@@ -25,7 +25,7 @@ long millisecondsSince(const timespec& start) {
 
 class SocketDestination final : public Destination {
  public:
-  explicit SocketDestination(const std::string& hostAndPort) : spec_(hostAndPort) {}
+  explicit SocketDestination(const std::string& hostAndPort) : hostAndPort_(hostAndPort) {}
   ~SocketDestination() override {
     if (fd_ >= 0) close(fd_);
   }
@@ -98,7 +98,7 @@ class SocketDestination final : public Destination {
     return ok;
   }
 
-  std::string name() const override { return "socket://" + spec_; }
+  std::string name() const override { return "socket://" + hostAndPort_; }
   std::string problem() const override { return problem_; }
 
  private:
@@ -169,7 +169,7 @@ class SocketDestination final : public Destination {
   // trailing "/" allowed, as in socket://printer/) into host_ and port_. A
   // port is 1 to 65535 in decimal digits.
   bool splitHostAndPort() {
-    std::string text = spec_;
+    std::string text = hostAndPort_;
     if (!text.empty() && text.back() == '/') text.pop_back();
     std::string port = "9100";
     bool portGiven = false;
@@ -214,7 +214,7 @@ class SocketDestination final : public Destination {
     return value >= 1 && value <= 65535;
   }
 
-  std::string spec_;
+  std::string hostAndPort_;  // as the user wrote it after socket://
   std::string host_;
   std::string port_;
   std::string problem_;
