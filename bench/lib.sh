@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Shared shell functions of the whole-program benchmarks (bench/speed,
-# bench/compare). Source it from bash 5 or later (it uses EPOCHREALTIME and
-# associative arrays):
+# bench/compare, bench/filter_speed). Source it from bash 5 or later (it uses
+# EPOCHREALTIME and associative arrays):
 #
 #   source "$(dirname "$0")/lib.sh"
 #
@@ -65,9 +65,10 @@ bench_need_command() {
   command -v "$1" >/dev/null 2>&1 || bench_die "$1 is still missing after installing $2"
 }
 
-# Builds kantero, its JPEG, PNG, WebP and HEIF converters, the preview and the benchmark tools
-# (./setup first when the build folder has never been made). The build
-# output goes to a log that is shown only when the build fails.
+# Builds kantero, its JPEG, PNG, WebP and HEIF converters, the preview and
+# the benchmark tools (./setup first when the build folder has never been
+# made). The build output goes to a log that is shown only when the build
+# fails.
 bench_build() {
   local log
   log=$(mktemp)

@@ -63,78 +63,105 @@ struct Written {
   uint32_t height;
 };
 
-struct NamingCase {
-  const char* name;
-  Bytes stream;
-  std::vector<std::string> arguments;  // "in.prn" is the stream
-  std::vector<Written> written;
-  std::vector<std::string> absent;
-};
-
-class Naming : public ::testing::TestWithParam<NamingCase> {};
-
-TEST_P(Naming, WritesEachPageUnderItsName) {
-  const NamingCase& c = GetParam();
-  TempFolder folder;
-  folder.write("in.prn", c.stream);
-  RunResult r = view(folder, c.arguments);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  for (const Written& w : c.written) {
+// The pictures a run wrote, each read back at its size, the files it must
+// not have written, and no private folder left behind.
+void expectFiles(const TempFolder& folder, const std::vector<Written>& written,
+                 const std::vector<std::string>& absent) {
+  for (const Written& w : written) {
     testing::PngPicture png = testing::readPng(folder.file(w.file));
     ASSERT_TRUE(png.read) << w.file;
     EXPECT_EQ(png.width, w.width) << w.file;
     EXPECT_EQ(png.height, w.height) << w.file;
   }
-  for (const std::string& file : c.absent) EXPECT_FALSE(folder.exists(file)) << file;
+  for (const std::string& file : absent) EXPECT_FALSE(folder.exists(file)) << file;
   EXPECT_EQ(privateFolders(folder), std::vector<std::string>{});
 }
 
+// A run on the stream in.prn: the names its pictures get, and what the
+// bounds refuse, warn of and let through.
+struct RunCase {
+  const char* name;
+  Bytes stream;
+  std::vector<std::string> arguments;  // "in.prn" is the stream
+  int exitCode;
+  std::string err;  // the whole of standard error
+  std::vector<Written> written;
+  std::vector<std::string> absent;
+};
+
+class Run : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(Run, EndsWithItsStatusAndWritesWhatIsAllowed) {
+  const RunCase& c = GetParam();
+  TempFolder folder;
+  folder.write("in.prn", c.stream);
+  RunResult r = view(folder, c.arguments);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  EXPECT_EQ(r.err, c.err);
+  expectFiles(folder, c.written, c.absent);
+}
+
+std::string runCaseName(const ::testing::TestParamInfo<RunCase>& param) { return param.param.name; }
+
 INSTANTIATE_TEST_SUITE_P(
-    Names, Naming,
-    ::testing::Values(NamingCase{"OnePageGoesToOutputItself",
-                                 reset() + data({0xFF, 0x00}) + line() + eject(),
-                                 {"in.prn", "out.png"},
-                                 {{"out.png", 16, 1}},
-                                 {"out-1.png"}},
-                      NamingCase{"SeveralPagesAreNumbered",
-                                 kThreePages,
-                                 {"in.prn", "out.png"},
-                                 {{"out-1.png", 8, 1}, {"out-2.png", 16, 2}, {"out-3.png", 24, 3}},
-                                 {"out.png", "out-4.png"}},
-                      NamingCase{"NumbersFollowANameWithoutPng",
-                                 kThreePages,
-                                 {"in.prn", "pic"},
-                                 {{"pic-1.png", 8, 1}, {"pic-3.png", 24, 3}},
-                                 {"pic"}},
-                      NamingCase{"UpperCasePngIsDroppedToo",
-                                 kThreePages,
-                                 {"in.prn", "OUT.PNG"},
-                                 {{"OUT-1.png", 8, 1}, {"OUT-2.png", 16, 2}},
-                                 {"OUT.PNG"}},
-                      NamingCase{"FirstPageOnly",
-                                 kThreePages,
-                                 {"-1", "in.prn", "out.png"},
-                                 {{"out.png", 8, 1}},
-                                 {"out-1.png", "out-2.png"}},
-                      NamingCase{"PaddedToThePostcard",
-                                 reset() + data({0xFF}) + line() + eject(),
-                                 {"-p5", "in.prn", "out.png"},
-                                 {{"out.png", 1100, 1300}},
-                                 {}},
-                      NamingCase{"PaddedToA4",
-                                 kThreePages,
-                                 {"-p0", "-1", "in.prn", "out.png"},
-                                 {{"out.png", 2400, 3100}},
-                                 {}},
-                      NamingCase{"EmptyPageIsOneDot",
-                                 reset() + eject(),
-                                 {"in.prn", "out.png"},
-                                 {{"out.png", 1, 1}},
-                                 {}}),
-    [](const ::testing::TestParamInfo<NamingCase>& param) {
-      return std::string(param.param.name);
-    });
+    Names, Run,
+    ::testing::Values(RunCase{"OnePageGoesToOutputItself",
+                              reset() + data({0xFF, 0x00}) + line() + eject(),
+                              {"in.prn", "out.png"},
+                              0,
+                              "",
+                              {{"out.png", 16, 1}},
+                              {"out-1.png"}},
+                      RunCase{"SeveralPagesAreNumbered",
+                              kThreePages,
+                              {"in.prn", "out.png"},
+                              0,
+                              "",
+                              {{"out-1.png", 8, 1}, {"out-2.png", 16, 2}, {"out-3.png", 24, 3}},
+                              {"out.png", "out-4.png"}},
+                      RunCase{"NumbersFollowANameWithoutPng",
+                              kThreePages,
+                              {"in.prn", "pic"},
+                              0,
+                              "",
+                              {{"pic-1.png", 8, 1}, {"pic-3.png", 24, 3}},
+                              {"pic"}},
+                      RunCase{"UpperCasePngIsDroppedToo",
+                              kThreePages,
+                              {"in.prn", "OUT.PNG"},
+                              0,
+                              "",
+                              {{"OUT-1.png", 8, 1}, {"OUT-2.png", 16, 2}},
+                              {"OUT.PNG"}},
+                      RunCase{"FirstPageOnly",
+                              kThreePages,
+                              {"-1", "in.prn", "out.png"},
+                              0,
+                              "",
+                              {{"out.png", 8, 1}},
+                              {"out-1.png", "out-2.png"}},
+                      RunCase{"PaddedToThePostcard",
+                              reset() + data({0xFF}) + line() + eject(),
+                              {"-p5", "in.prn", "out.png"},
+                              0,
+                              "",
+                              {{"out.png", 1100, 1300}},
+                              {}},
+                      RunCase{"PaddedToA4",
+                              kThreePages,
+                              {"-p0", "-1", "in.prn", "out.png"},
+                              0,
+                              "",
+                              {{"out.png", 2400, 3100}},
+                              {}},
+                      RunCase{"EmptyPageIsOneDot",
+                              reset() + eject(),
+                              {"in.prn", "out.png"},
+                              0,
+                              "",
+                              {{"out.png", 1, 1}},
+                              {}}),
+    runCaseName);
 
 TEST(KanteroView, PageLargerThanThePaperIsKeptWholeWithAWarning) {
   TempFolder folder;
@@ -229,14 +256,7 @@ TEST_P(BadStreamRun, ExitsWith3AndSaysWhere) {
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.message);
-  for (const Written& w : c.written) {
-    testing::PngPicture png = testing::readPng(folder.file(w.file));
-    ASSERT_TRUE(png.read) << w.file;
-    EXPECT_EQ(png.width, w.width) << w.file;
-    EXPECT_EQ(png.height, w.height) << w.file;
-  }
-  for (const std::string& file : c.absent) EXPECT_FALSE(folder.exists(file)) << file;
-  EXPECT_EQ(privateFolders(folder), std::vector<std::string>{});
+  expectFiles(folder, c.written, c.absent);
 }
 
 // One good page, then a second one whose third row carries a packet cut
@@ -386,35 +406,6 @@ Bytes emptyPages(int n) {
   return stream;
 }
 
-struct BoundRunCase {
-  const char* name;
-  Bytes stream;
-  std::vector<std::string> arguments;  // "in.prn" is the stream
-  int exitCode;
-  std::string err;  // the whole of standard error
-  std::vector<Written> written;
-  std::vector<std::string> absent;
-};
-
-class BoundRun : public ::testing::TestWithParam<BoundRunCase> {};
-
-TEST_P(BoundRun, RefusesOrWarnsAndWritesWhatIsAllowed) {
-  const BoundRunCase& c = GetParam();
-  TempFolder folder;
-  folder.write("in.prn", c.stream);
-  RunResult r = view(folder, c.arguments);
-  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-  EXPECT_EQ(r.err, c.err);
-  for (const Written& w : c.written) {
-    testing::PngPicture png = testing::readPng(folder.file(w.file));
-    ASSERT_TRUE(png.read) << w.file;
-    EXPECT_EQ(png.width, w.width) << w.file;
-    EXPECT_EQ(png.height, w.height) << w.file;
-  }
-  for (const std::string& file : c.absent) EXPECT_FALSE(folder.exists(file)) << file;
-  EXPECT_EQ(privateFolders(folder), std::vector<std::string>{});
-}
-
 const char kBoundsHint[] =
     "kantero-view: the bounds (pages of at most 20000 x 30400 dots; at most 100 pages and "
     "950000000 dots per stream) keep a few bytes of stream from costing minutes and gigabytes; "
@@ -426,116 +417,114 @@ const Bytes kHugePage = reset() + offsetY(65535) + offsetX(65535) + packBitsMode
                         data({0x81, 0xFF, 0x81, 0xFF, 0x81, 0xFF, 0xF1, 0xFF}) + line() + eject();
 
 INSTANTIATE_TEST_SUITE_P(
-    Bounds, BoundRun,
+    Bounds, Run,
     ::testing::Values(
-        BoundRunCase{"HugePageIsRefusedAtItsFirstRows",
-                     kHugePage,
-                     {"in.prn", "out.png"},
-                     3,
-                     std::string("kantero-view: in.prn: offset 2 (0x2): page 1 would grow to "
-                                 "65535 dot rows: expected at most 30400 rows per page\n") +
-                         kBoundsHint,
-                     {},
-                     {"out.png"}},
-        BoundRunCase{"PageWiderThanTheBoundIsRefused",
-                     reset() + offsetX(19993) + data({0xFF}) + line() + eject(),
-                     {"in.prn", "out.png"},
-                     3,
-                     std::string("kantero-view: in.prn: offset 11 (0xB): page 1 would be 20001 "
-                                 "dots wide (a row of 8 dots at offset 19993): expected at most "
-                                 "20000 dots per page\n") +
-                         kBoundsHint,
-                     {},
-                     {"out.png"}},
-        BoundRunCase{"LLiftsTheBoundAndThePageIsShownWithAWarning",
-                     reset() + offsetX(19993) + data({0xFF}) + line() + eject(),
-                     {"-L", "in.prn", "out.png"},
-                     0,
-                     "kantero-view: warning: page 1 is 20001 x 1 dots, far larger than any paper "
-                     "(at most 2500 x 3800)\n",
-                     {{"out.png", 20001, 1}},
-                     {}},
-        BoundRunCase{"PageJustWithinTheBoundsIsShownWithAWarning",
-                     reset() + offsetY(30399) + offsetX(19992) + data({0xFF}) + line() + eject(),
-                     {"in.prn", "out.png"},
-                     0,
-                     "kantero-view: warning: page 1 is 20000 x 30400 dots, far larger than any "
-                     "paper (at most 2500 x 3800)\n",
-                     {{"out.png", 20000, 30400}},
-                     {}},
-        BoundRunCase{"TwiceTheLargestPaperHasNoWarning",
-                     reset() + offsetY(7599) + offsetX(4992) + data({0xFF}) + line() + eject(),
-                     {"in.prn", "out.png"},
-                     0,
-                     "",
-                     {{"out.png", 5000, 7600}},
-                     {}},
-        BoundRunCase{"OneDotWiderIsWarned",
-                     reset() + offsetX(4993) + data({0xFF}) + line() + eject(),
-                     {"in.prn", "out.png"},
-                     0,
-                     "kantero-view: warning: page 1 is 5001 x 1 dots, far larger than any paper "
-                     "(at most 2500 x 3800)\n",
-                     {{"out.png", 5001, 1}},
-                     {}},
-        BoundRunCase{"OneRowTallerIsWarned",
-                     reset() + offsetY(7601) + eject(),
-                     {"-S", "in.prn"},
-                     0,
-                     "kantero-view: warning: page 1 is 0 x 7601 dots, far larger than any paper "
-                     "(at most 2500 x 3800)\n",
-                     {},
-                     {}},
-        BoundRunCase{"HundredPagesAreWritten",
-                     emptyPages(100),
-                     {"in.prn", "out.png"},
-                     0,
-                     "",
-                     {{"out-1.png", 1, 1}, {"out-100.png", 1, 1}},
-                     {"out-101.png"}},
-        BoundRunCase{"PageHundredAndOneIsRefused",
-                     emptyPages(101),
-                     {"in.prn", "out.png"},
-                     3,
-                     std::string("kantero-view: in.prn: offset 302 (0x12E): page 101 starts "
-                                 "here: expected at most 100 pages per stream\n") +
-                         kBoundsHint,
-                     {},
-                     {"out-1.png", "out-100.png", "out.png"}},
-        BoundRunCase{"KKeepsTheHundredPagesBeforeTheBound",
-                     emptyPages(101),
-                     {"-k", "in.prn", "out.png"},
-                     3,
-                     std::string("kantero-view: in.prn: offset 302 (0x12E): page 101 starts "
-                                 "here: expected at most 100 pages per stream\n") +
-                         kBoundsHint,
-                     {{"out-1.png", 1, 1}, {"out-100.png", 1, 1}},
-                     {"out-101.png"}},
-        BoundRunCase{"LWritesEveryPage",
-                     emptyPages(101),
-                     {"-L", "in.prn", "out.png"},
-                     0,
-                     "",
-                     {{"out-101.png", 1, 1}},
-                     {}},
+        RunCase{"HugePageIsRefusedAtItsFirstRows",
+                kHugePage,
+                {"in.prn", "out.png"},
+                3,
+                std::string("kantero-view: in.prn: offset 2 (0x2): page 1 would grow to "
+                            "65535 dot rows: expected at most 30400 rows per page\n") +
+                    kBoundsHint,
+                {},
+                {"out.png"}},
+        RunCase{"PageWiderThanTheBoundIsRefused",
+                reset() + offsetX(19993) + data({0xFF}) + line() + eject(),
+                {"in.prn", "out.png"},
+                3,
+                std::string("kantero-view: in.prn: offset 11 (0xB): page 1 would be 20001 "
+                            "dots wide (a row of 8 dots at offset 19993): expected at most "
+                            "20000 dots per page\n") +
+                    kBoundsHint,
+                {},
+                {"out.png"}},
+        RunCase{"LLiftsTheBoundAndThePageIsShownWithAWarning",
+                reset() + offsetX(19993) + data({0xFF}) + line() + eject(),
+                {"-L", "in.prn", "out.png"},
+                0,
+                "kantero-view: warning: page 1 is 20001 x 1 dots, far larger than any paper "
+                "(at most 2500 x 3800)\n",
+                {{"out.png", 20001, 1}},
+                {}},
+        RunCase{"PageJustWithinTheBoundsIsShownWithAWarning",
+                reset() + offsetY(30399) + offsetX(19992) + data({0xFF}) + line() + eject(),
+                {"in.prn", "out.png"},
+                0,
+                "kantero-view: warning: page 1 is 20000 x 30400 dots, far larger than any "
+                "paper (at most 2500 x 3800)\n",
+                {{"out.png", 20000, 30400}},
+                {}},
+        RunCase{"TwiceTheLargestPaperHasNoWarning",
+                reset() + offsetY(7599) + offsetX(4992) + data({0xFF}) + line() + eject(),
+                {"in.prn", "out.png"},
+                0,
+                "",
+                {{"out.png", 5000, 7600}},
+                {}},
+        RunCase{"OneDotWiderIsWarned",
+                reset() + offsetX(4993) + data({0xFF}) + line() + eject(),
+                {"in.prn", "out.png"},
+                0,
+                "kantero-view: warning: page 1 is 5001 x 1 dots, far larger than any paper "
+                "(at most 2500 x 3800)\n",
+                {{"out.png", 5001, 1}},
+                {}},
+        RunCase{"OneRowTallerIsWarned",
+                reset() + offsetY(7601) + eject(),
+                {"-S", "in.prn"},
+                0,
+                "kantero-view: warning: page 1 is 0 x 7601 dots, far larger than any paper "
+                "(at most 2500 x 3800)\n",
+                {},
+                {}},
+        RunCase{"HundredPagesAreWritten",
+                emptyPages(100),
+                {"in.prn", "out.png"},
+                0,
+                "",
+                {{"out-1.png", 1, 1}, {"out-100.png", 1, 1}},
+                {"out-101.png"}},
+        RunCase{"PageHundredAndOneIsRefused",
+                emptyPages(101),
+                {"in.prn", "out.png"},
+                3,
+                std::string("kantero-view: in.prn: offset 302 (0x12E): page 101 starts "
+                            "here: expected at most 100 pages per stream\n") +
+                    kBoundsHint,
+                {},
+                {"out-1.png", "out-100.png", "out.png"}},
+        RunCase{"KKeepsTheHundredPagesBeforeTheBound",
+                emptyPages(101),
+                {"-k", "in.prn", "out.png"},
+                3,
+                std::string("kantero-view: in.prn: offset 302 (0x12E): page 101 starts "
+                            "here: expected at most 100 pages per stream\n") +
+                    kBoundsHint,
+                {{"out-1.png", 1, 1}, {"out-100.png", 1, 1}},
+                {"out-101.png"}},
+        RunCase{"LWritesEveryPage",
+                emptyPages(101),
+                {"-L", "in.prn", "out.png"},
+                0,
+                "",
+                {{"out-101.png", 1, 1}},
+                {}},
         // Two pages of 20000 x 30400 dots: 1.2 billion dots, which 2.5 KB of
         // stream would ask for a hundred times over.
-        BoundRunCase{"DotsOfAllPagesAreBounded",
-                     reset() + offsetY(30399) + offsetX(19992) + data({0xFF}) + line() + eject() +
-                         offsetY(30399) + offsetX(19992) + data({0xFF}) + line() + eject(),
-                     {"-S", "in.prn"},
-                     3,
-                     std::string("kantero-view: warning: page 1 is 20000 x 30400 dots, far larger "
-                                 "than any paper (at most 2500 x 3800)\n"
-                                 "kantero-view: in.prn: offset 48 (0x30): page 2 would bring the "
-                                 "pages to 1216000000 dots in all: expected at most 950000000 "
-                                 "dots per stream\n") +
-                         kBoundsHint,
-                     {},
-                     {}}),
-    [](const ::testing::TestParamInfo<BoundRunCase>& param) {
-      return std::string(param.param.name);
-    });
+        RunCase{"DotsOfAllPagesAreBounded",
+                reset() + offsetY(30399) + offsetX(19992) + data({0xFF}) + line() + eject() +
+                    offsetY(30399) + offsetX(19992) + data({0xFF}) + line() + eject(),
+                {"-S", "in.prn"},
+                3,
+                std::string("kantero-view: warning: page 1 is 20000 x 30400 dots, far larger "
+                            "than any paper (at most 2500 x 3800)\n"
+                            "kantero-view: in.prn: offset 48 (0x30): page 2 would bring the "
+                            "pages to 1216000000 dots in all: expected at most 950000000 "
+                            "dots per stream\n") +
+                    kBoundsHint,
+                {},
+                {}}),
+    runCaseName);
 
 TEST(KanteroView, SummaryListsEveryPageBeyondTheThousandKeptInMemory) {
   TempFolder folder;

@@ -488,27 +488,6 @@ struct BoundCase {
   const char* message;  // a part of the message, when refused
 };
 
-ReadLimits widthBound(int32_t dots) {
-  ReadLimits limits;
-  limits.pageWidth = dots;
-  return limits;
-}
-ReadLimits rowBound(int32_t rows) {
-  ReadLimits limits;
-  limits.pageRows = rows;
-  return limits;
-}
-ReadLimits pageBound(int64_t pages) {
-  ReadLimits limits;
-  limits.pages = pages;
-  return limits;
-}
-ReadLimits dotBound(int64_t dots) {
-  ReadLimits limits;
-  limits.streamDots = dots;
-  return limits;
-}
-
 class Bounded : public ::testing::TestWithParam<BoundCase> {};
 
 TEST_P(Bounded, RefusesThePageThatGoesBeyond) {
@@ -540,44 +519,46 @@ INSTANTIATE_TEST_SUITE_P(
     Limits, Bounded,
     ::testing::Values(
         BoundCase{"WidthPassedByTheData",
-                  reset() + offsetX(90) + data({0xFF, 0xFF}) + line() + eject(), widthBound(100),
-                  true, 11, "page 1 would be 106 dots wide (a row of 16 dots at offset 90)"},
+                  reset() + offsetX(90) + data({0xFF, 0xFF}) + line() + eject(),
+                  ReadLimits{.pageWidth = 100}, true, 11,
+                  "page 1 would be 106 dots wide (a row of 16 dots at offset 90)"},
         BoundCase{"WidthPassedByAnOffsetAfterTheData",
-                  reset() + data({0xFF, 0xFF}) + offsetX(90) + line() + eject(), widthBound(100),
-                  true, 9, "expected at most 100 dots per page"},
+                  reset() + data({0xFF, 0xFF}) + offsetX(90) + line() + eject(),
+                  ReadLimits{.pageWidth = 100}, true, 9, "expected at most 100 dots per page"},
         BoundCase{"WidthJustWithin", reset() + offsetX(84) + data({0xFF, 0xFF}) + line() + eject(),
-                  widthBound(100), false, 0, ""},
+                  ReadLimits{.pageWidth = 100}, false, 0, ""},
         BoundCase{"OffsetOfAnEmptyRowAddsNoWidth",
                   reset() + offsetX(5000) + data({}) + line() + offsetX(5000) + line() +
                       data({0x80}) + line() + eject(),
-                  widthBound(100), false, 0, ""},
-        BoundCase{"RowsPassedByAVerticalOffset", reset() + offsetY(11) + eject(), rowBound(10),
-                  true, 2, "page 1 would grow to 11 dot rows: expected at most 10 rows per page"},
-        BoundCase{"RowsPassedByALine", reset() + offsetY(10) + line() + eject(), rowBound(10), true,
-                  7, "would grow to 11"},
-        BoundCase{"RowsJustWithin", reset() + offsetY(9) + line() + eject(), rowBound(10), false, 0,
-                  ""},
-        BoundCase{"PagesPassedByData", kPage + kPage + kPage, pageBound(2), true, 30,
+                  ReadLimits{.pageWidth = 100}, false, 0, ""},
+        BoundCase{"RowsPassedByAVerticalOffset", reset() + offsetY(11) + eject(),
+                  ReadLimits{.pageRows = 10}, true, 2,
+                  "page 1 would grow to 11 dot rows: expected at most 10 rows per page"},
+        BoundCase{"RowsPassedByALine", reset() + offsetY(10) + line() + eject(),
+                  ReadLimits{.pageRows = 10}, true, 7, "would grow to 11"},
+        BoundCase{"RowsJustWithin", reset() + offsetY(9) + line() + eject(),
+                  ReadLimits{.pageRows = 10}, false, 0, ""},
+        BoundCase{"PagesPassedByData", kPage + kPage + kPage, ReadLimits{.pages = 2}, true, 30,
                   "page 3 starts here: expected at most 2 pages per stream"},
-        BoundCase{"PagesPassedByAnEmptyPage", reset() + eject() + eject() + eject(), pageBound(2),
-                  true, 8, "page 3 starts here"},
-        BoundCase{"PagesPassedByAVerticalOffset", kPage + offsetY(1) + eject(), pageBound(1), true,
-                  14, "page 2 starts here"},
-        BoundCase{"ResetsAfterTheLastPageStartNoPage", kPage + reset() + reset(), pageBound(1),
-                  false, 0, ""},
+        BoundCase{"PagesPassedByAnEmptyPage", reset() + eject() + eject() + eject(),
+                  ReadLimits{.pages = 2}, true, 8, "page 3 starts here"},
+        BoundCase{"PagesPassedByAVerticalOffset", kPage + offsetY(1) + eject(),
+                  ReadLimits{.pages = 1}, true, 14, "page 2 starts here"},
+        BoundCase{"ResetsAfterTheLastPageStartNoPage", kPage + reset() + reset(),
+                  ReadLimits{.pages = 1}, false, 0, ""},
         // 8 x 10 dots, then a page of 8 x 3 dots: 104 in all.
         BoundCase{"DotsPassedOnALaterPage",
                   reset() + data({0xFF}) + line() + offsetY(9) + eject() + data({0xFF}) + line() +
                       line() + line() + eject(),
-                  dotBound(100), true, 31,
+                  ReadLimits{.streamDots = 100}, true, 31,
                   "page 2 would bring the pages to 104 dots in all: expected at most 100 dots "
                   "per stream"},
         BoundCase{"DotsCountTheRowBeingBuilt", reset() + offsetY(9) + data({0xFF, 0xFF}) + eject(),
-                  dotBound(100), true, 14, "160 dots in all"},
+                  ReadLimits{.streamDots = 100}, true, 14, "160 dots in all"},
         BoundCase{"DotsJustWithin",
                   reset() + data({0xFF}) + line() + offsetY(9) + eject() + data({0xFF}) + line() +
                       line() + eject(),
-                  dotBound(100), false, 0, ""}),
+                  ReadLimits{.streamDots = 100}, false, 0, ""}),
     [](const ::testing::TestParamInfo<BoundCase>& param) { return std::string(param.param.name); });
 
 // Hands over head first, then filler over and over for ever, at most piece

@@ -23,11 +23,11 @@ class DrawingSink : public kantero::view::PageSink {
       page.drawRow(y, row_.data(), static_cast<int32_t>(row_.size()));
       for (uint8_t byte : row_) drawn += byte;
     }
-    heights += std::to_string(page.height()) + "x" + std::to_string(page.width()) + " ";
+    sizes += std::to_string(page.height()) + "x" + std::to_string(page.width()) + " ";
     return true;
   }
-  uint64_t drawn = 0;   // a checksum of every row drawn
-  std::string heights;  // the size of every page
+  uint64_t drawn = 0;  // a checksum of every row drawn
+  std::string sizes;   // height x width of every page
 
  private:
   std::vector<uint8_t> row_;
@@ -36,7 +36,7 @@ class DrawingSink : public kantero::view::PageSink {
 std::string outcome(const kantero::view::StreamSummary& s, const DrawingSink& sink) {
   std::string text = std::to_string(s.pages) + " " + std::to_string(s.rows) + " " +
                      std::to_string(s.inkedDots) + " " + std::to_string(sink.drawn) + " " +
-                     sink.heights;
+                     sink.sizes;
   if (s.error) text += std::to_string(s.error->offset) + " " + s.error->message;
   return text;
 }

@@ -16,7 +16,7 @@ namespace kantero::view {
 
 // The largest picture side writePagePng() takes: the widest page the stream
 // can describe (a 65535-dot offset and a full 3200-dot row) and the tallest.
-constexpr int32_t kMaxPictureWidth = 65535 + 8 * kMaxRowBytes;
+constexpr int32_t kMaxPictureWidth = kMaxPageWidth;
 constexpr int32_t kMaxPictureHeight = kMaxPageRows;
 
 // Writes page to a new file at path (replacing a file of that name) as a

@@ -4,6 +4,19 @@
 #include <cstring>
 
 namespace kantero::view {
+namespace {
+
+// inked / area as a percentage with two decimals, rounded half up: "20.62%".
+std::string percent(int64_t inked, int64_t area) {
+  if (area <= 0) return "0.00%";
+  int64_t hundredths = (inked * 20000 / area + 1) / 2;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%02lld%%", static_cast<long long>(hundredths / 100),
+                static_cast<long long>(hundredths % 100));
+  return text;
+}
+
+}  // namespace
 
 SummaryText::~SummaryText() {
   if (spill_ != nullptr) std::fclose(spill_);
@@ -27,15 +40,6 @@ void SummaryText::addPage(const PageFacts& facts) {
     spillFailure_ = std::strerror(errno);
   }
   ++notListed_;
-}
-
-std::string percent(int64_t inked, int64_t area) {
-  if (area <= 0) return "0.00%";
-  int64_t hundredths = (inked * 20000 / area + 1) / 2;
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld.%02lld%%", static_cast<long long>(hundredths / 100),
-                static_cast<long long>(hundredths % 100));
-  return text;
 }
 
 void SummaryText::printPage(std::FILE* out, int64_t number, const PageFacts& page) const {

@@ -53,7 +53,4 @@ class SummaryText {
   int64_t area_ = 0;  // dots of all pictures, for the coverage of the whole stream
 };
 
-// inked / area as a percentage with two decimals, rounded half up: "20.62%".
-std::string percent(int64_t inked, int64_t area);
-
 }  // namespace kantero::view
