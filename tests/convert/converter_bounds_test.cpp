@@ -7,11 +7,15 @@
 //
 // The sanitizer builds reserve terabytes of address space for their shadow
 // memory, so there only the time limit applies.
+#include <tiffio.h>
+
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "convert/handmade_files.h"
 #include "convert/program_checks.h"
 #include "gtest/gtest.h"
 #include "support/process.h"
@@ -20,24 +24,9 @@
 namespace kantero::testing {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-constexpr long kAddressSpaceBytes = 256L << 20;
+// The bounds of the hostile headers' runs.
+constexpr long long kAddressSpaceBytes = 256LL << 20;
 constexpr int kProcessorSeconds = 60;
-
-std::string le16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
-std::string be16(uint32_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; }
 
 // A BMP of 8-bit RLE data that ends at once (end of bitmap): 64 bytes for
 // any size, every pixel left undefined.
@@ -61,7 +50,6 @@ std::string farMagHeader(int width, int height) {
   std::string header = std::string(4, '\0') + le16(0) + le16(0) + le16(width - 1) +
                        le16(height - 1) + le32(kGiB) + le32(3 * kGiB / 2) + le32(0) +
                        le32(2 * kGiB) + le32(0);
-  header[0] = '\0';
   return text + header + std::string(48, '\0');
 }
 
@@ -100,17 +88,6 @@ struct Hostile {
   int width, height;
   const char* warning;  // part of standard error after a conversion
 };
-
-RunResult runLimited(const std::string& program, const std::string& input,
-                     const std::string& output) {
-  std::vector<std::string> arguments = {"--cpu=" + std::to_string(kProcessorSeconds)};
-  if (!kSanitized) arguments.push_back("--as=" + std::to_string(kAddressSpaceBytes));
-  arguments.insert(arguments.end(), {"--", program, "KANTERO", input, output});
-  RunOptions options;
-  options.environment["KANTERO_COLOURSPACE"] = std::nullopt;
-  options.timeLimitSeconds = 2 * kProcessorSeconds;
-  return runProgram("/usr/bin/prlimit", arguments, options);
-}
 
 TEST(ConverterBounds, HostileHeadersAreRefusedOrConvertedWithinBounds) {
   const std::optional<uint64_t> dense;
@@ -155,7 +132,9 @@ TEST(ConverterBounds, HostileHeadersAreRefusedOrConvertedWithinBounds) {
       if (c.sparseBytes) std::filesystem::resize_file(input, *c.sparseBytes);
     }
     const std::string output = folder.file("out.knp");
-    const RunResult r = runLimited(binFolder() + "/" + c.program, input, output);
+    const RunResult r =
+        runConverterBounded(binFolder() + "/" + c.program, input, output, kAddressSpaceBytes,
+                            kProcessorSeconds, 2 * kProcessorSeconds);
     ASSERT_FALSE(r.timedOut) << describe(r);
     ASSERT_EQ(r.signal, 0) << describe(r);
     if (c.reason != nullptr) {
@@ -170,6 +149,103 @@ TEST(ConverterBounds, HostileHeadersAreRefusedOrConvertedWithinBounds) {
     ASSERT_TRUE(knp.ok) << knp.problem;
     EXPECT_EQ(knp.width, c.width);
     EXPECT_EQ(knp.height, c.height);
+  }
+}
+
+// JPEG and TIFF: what a converter may spend on a small file that claims a
+// huge picture (src/convert/limits.h) is a few hundred megabytes and a few
+// seconds. The programs run under this address-space limit, the decoder's
+// budget of 256 MB and room for the program around it (none of the pictures
+// below needs turning, which would hold the picture once more), except in a
+// sanitizer build, whose shadow memory alone is larger; and under a time
+// limit that only a hang reaches.
+constexpr long long kDecoderAddressSpace = 512LL << 20;
+
+// A grey TIFF of 1 x height pixels, uncompressed, written by libtiff.
+std::string tallTiff(const TempFolder& folder, uint32_t height) {
+  const std::string path = folder.file("tall-source.tif");
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  EXPECT_NE(tif, nullptr);
+  if (tif == nullptr) return "";
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 1u);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 65536u);
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t value = uint8_t(y);
+    if (TIFFWriteScanline(tif, &value, y, 0) != 1) break;
+  }
+  TIFFClose(tif);
+  return readFile(path);
+}
+
+struct BoundCase {
+  const char* what;
+  const char* program;
+  std::function<std::string(const TempFolder&)> file;
+  const char* refusal;  // nullptr: converts
+};
+
+// Each file is a few bytes to a megabyte and claims far more; each is
+// refused for the reason its bound gives, before the memory is taken, or
+// converted within the bounds.
+TEST(ConverterBounds, SmallFilesThatClaimHugePicturesAreRefusedOrConvertedWithinBounds) {
+  const BoundCase cases[] = {
+      {"1000 empty arithmetic-coded scans of 20000 x 20000", "JPG_ZUNO.EXE",
+       [](const TempFolder&) { return manyScanJpeg(20000, 20000, 1000, ""); },
+       "would take more than 256 MB"},
+      {"a progressive 4-component header of 20000 x 20000", "JPG_ZUNO.EXE",
+       [](const TempFolder&) {
+         return handmadeJpeg(0xCA, 20000, 20000, 4, {{{1, 2, 3, 4}, 0, 0, 0, 0, ""}});
+       },
+       "would take more than 256 MB"},
+      {"65 scans", "JPG_ZUNO.EXE",
+       [](const TempFolder&) { return manyScanJpeg(256, 256, 65, std::string(1, '\0')); },
+       "more than 64 scans"},
+      {"64 scans of one byte each over 4000 x 4000", "JPG_ZUNO.EXE",
+       [](const TempFolder&) { return manyScanJpeg(4000, 4000, 64, std::string(1, '\0')); },
+       nullptr},
+      {"1 x 1 picture in one 65536 x 6096 tile", "TIF_ZUNO.EXE",
+       [](const TempFolder& folder) { return giantTileTiff(folder, 1, 1, 8, 65536, 6096); },
+       nullptr},
+      {"the same at 16 bits, which libtiff decodes whole", "TIF_ZUNO.EXE",
+       [](const TempFolder& folder) { return giantTileTiff(folder, 1, 1, 16, 65536, 6096); },
+       "one row of TIFF tiles would take more than 256 MB"},
+      {"16-bit RGB in one strip of 10000 x 10000", "TIF_ZUNO.EXE",
+       [](const TempFolder&) {
+         std::vector<TiffEntry> entries =
+             stripEntries(10000, 10000, 16, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_RGB, 64);
+         entries[6].value = 3;  // samples per pixel
+         return handmadeTiff(entries, std::string(64, '\0'));
+       },
+       "one band of TIFF strips would take more than 256 MB"},
+      {"1 x 400 000 000 pixels", "TIF_ZUNO.EXE",
+       [](const TempFolder&) {
+         return handmadeTiff(
+             stripEntries(1, 400000000, 8, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_MINISBLACK, 64),
+             std::string(64, '\0'));
+       },
+       "has a side longer than 1048576 pixels"},
+      {"1 x 1048576 pixels, the longest side", "TIF_ZUNO.EXE",
+       [](const TempFolder& folder) { return tallTiff(folder, 1u << 20); }, nullptr},
+  };
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    folder.write("picture", c.file(folder));
+    const RunResult r = runConverterBounded(binFolder() + "/" + c.program, folder.file("picture"),
+                                            folder.file("out.knp"), kDecoderAddressSpace, 0, 120);
+    ASSERT_FALSE(r.timedOut) << describe(r);
+    if (c.refusal != nullptr) {
+      EXPECT_TRUE(isCleanRefusal(r, c.program, folder.file("picture")));
+      EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+      EXPECT_FALSE(folder.exists("out.knp"));
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_TRUE(parseKnp(folder.read("out.knp")).ok);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "support/bytes.h"
 #include "support/temp_folder.h"
 
 namespace kantero::testing {
@@ -82,7 +83,8 @@ struct TiffEntry {
   std::string bytes{};  // the values, when they do not fit
 };
 
-inline std::string le16(uint32_t v) { return {char(v & 0xFF), char(v >> 8 & 0xFF)}; }
+// A 32-bit value, low byte first (le16, its 16-bit twin, is in
+// support/bytes.h).
 inline std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
 
 // A little-endian TIFF with its one directory first (entries in the order

@@ -41,18 +41,23 @@ inline constexpr bool kAddressSpaceLimitsWork = true;
 #endif
 
 // Runs PROGRAM KANTERO input output like runConverterProgram, under
-// prlimit: at most addressSpaceBytes of address space and ten seconds of
-// processor time, for checking that a file cannot make a converter take
-// more.
+// prlimit: at most addressSpaceBytes of address space (left out where
+// kAddressSpaceLimitsWork is false) and processorSeconds of processor time
+// (0: no such limit), for checking that a file cannot make a converter take
+// more; the run itself is killed after wallSeconds, which only a hang
+// reaches. With neither limit left the program runs as it is.
 inline RunResult runConverterBounded(const std::string& program, const std::string& input,
-                                     const std::string& output, long long addressSpaceBytes) {
+                                     const std::string& output, long long addressSpaceBytes,
+                                     int processorSeconds = 10, double wallSeconds = 60) {
   RunOptions options;
   options.environment["KANTERO_COLOURSPACE"] = std::nullopt;
-  options.timeLimitSeconds = 60;
-  return runProgram(
-      "/usr/bin/prlimit",
-      {"--as=" + std::to_string(addressSpaceBytes), "--cpu=10", program, "KANTERO", input, output},
-      options);
+  options.timeLimitSeconds = wallSeconds;
+  std::vector<std::string> limits;
+  if (kAddressSpaceLimitsWork) limits.push_back("--as=" + std::to_string(addressSpaceBytes));
+  if (processorSeconds > 0) limits.push_back("--cpu=" + std::to_string(processorSeconds));
+  if (limits.empty()) return runProgram(program, {"KANTERO", input, output}, options);
+  limits.insert(limits.end(), {"--", program, "KANTERO", input, output});
+  return runProgram("/usr/bin/prlimit", limits, options);
 }
 
 // How a run ended, for failure messages.

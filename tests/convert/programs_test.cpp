@@ -1,6 +1,6 @@
 // The converter programs as kantero runs them: arguments, exit status, the
-// one error line, and what is left at the output path. The six real
-// programs are checked on what every one of them must do; FAKE_ZUNO, the
+// one error line, and what is left at the output path. The real programs
+// are checked on what every one of them must do; FAKE_ZUNO, the
 // same converter main over a made-up picture format, reaches every stage and
 // every failure with a raster the test chooses.
 #include <sys/stat.h>
@@ -8,13 +8,11 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "convert/handmade_files.h"
 #include "convert/program_checks.h"
 #include "gtest/gtest.h"
 #include "support/process.h"
@@ -153,128 +151,6 @@ INSTANTIATE_TEST_SUITE_P(Each, ConverterProgram, ::testing::ValuesIn(kPrograms),
                            std::string name = param.param.name;
                            return name.substr(0, name.find('_'));
                          });
-
-// ---------------------------------------------------------------- bounds
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KANTERO_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KANTERO_TEST_SANITIZED 1
-#endif
-#endif
-
-// What a converter may spend on a small file that claims a huge picture
-// (src/convert/limits.h): a few hundred megabytes and a few seconds. The
-// programs run under this address-space limit, the decoder's budget of
-// 256 MB and room for the program around it (none of the pictures below
-// needs turning, which would hold the picture once more), except in a
-// sanitizer build, whose shadow memory alone is larger; and under a time
-// limit that only a hang reaches.
-constexpr long kAddressSpaceBytes = 512L << 20;
-
-RunResult runWithinBounds(const std::string& program, const std::string& input,
-                          const std::string& output) {
-  RunOptions options;
-  options.environment["KANTERO_COLOURSPACE"] = std::nullopt;
-  options.timeLimitSeconds = 120;
-#ifdef KANTERO_TEST_SANITIZED
-  return runProgram(program, {"KANTERO", input, output}, options);
-#else
-  return runProgram(
-      "/usr/bin/prlimit",
-      {"--as=" + std::to_string(kAddressSpaceBytes), "--", program, "KANTERO", input, output},
-      options);
-#endif
-}
-
-// A grey TIFF of 1 x height pixels, uncompressed, written by libtiff.
-std::string tallTiff(const TempFolder& folder, uint32_t height) {
-  const std::string path = folder.file("tall-source.tif");
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  EXPECT_NE(tif, nullptr);
-  if (tif == nullptr) return "";
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 1u);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 65536u);
-  for (uint32_t y = 0; y < height; ++y) {
-    uint8_t value = uint8_t(y);
-    if (TIFFWriteScanline(tif, &value, y, 0) != 1) break;
-  }
-  TIFFClose(tif);
-  return readFile(path);
-}
-
-struct BoundCase {
-  const char* what;
-  const char* program;
-  std::function<std::string(const TempFolder&)> file;
-  const char* refusal;  // nullptr: converts
-};
-
-// Each file is a few bytes to a megabyte and claims far more; each is
-// refused for the reason its bound gives, before the memory is taken, or
-// converted within the bounds.
-TEST(ConverterBounds, SmallFilesThatClaimHugePicturesAreRefusedOrConvertedWithinBounds) {
-  const BoundCase cases[] = {
-      {"1000 empty arithmetic-coded scans of 20000 x 20000", "JPG_ZUNO.EXE",
-       [](const TempFolder&) { return manyScanJpeg(20000, 20000, 1000, ""); },
-       "would take more than 256 MB"},
-      {"a progressive 4-component header of 20000 x 20000", "JPG_ZUNO.EXE",
-       [](const TempFolder&) {
-         return handmadeJpeg(0xCA, 20000, 20000, 4, {{{1, 2, 3, 4}, 0, 0, 0, 0, ""}});
-       },
-       "would take more than 256 MB"},
-      {"65 scans", "JPG_ZUNO.EXE",
-       [](const TempFolder&) { return manyScanJpeg(256, 256, 65, std::string(1, '\0')); },
-       "more than 64 scans"},
-      {"64 scans of one byte each over 4000 x 4000", "JPG_ZUNO.EXE",
-       [](const TempFolder&) { return manyScanJpeg(4000, 4000, 64, std::string(1, '\0')); },
-       nullptr},
-      {"1 x 1 picture in one 65536 x 6096 tile", "TIF_ZUNO.EXE",
-       [](const TempFolder& folder) { return giantTileTiff(folder, 1, 1, 8, 65536, 6096); },
-       nullptr},
-      {"the same at 16 bits, which libtiff decodes whole", "TIF_ZUNO.EXE",
-       [](const TempFolder& folder) { return giantTileTiff(folder, 1, 1, 16, 65536, 6096); },
-       "one row of TIFF tiles would take more than 256 MB"},
-      {"16-bit RGB in one strip of 10000 x 10000", "TIF_ZUNO.EXE",
-       [](const TempFolder&) {
-         std::vector<TiffEntry> entries =
-             stripEntries(10000, 10000, 16, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_RGB, 64);
-         entries[6].value = 3;  // samples per pixel
-         return handmadeTiff(entries, std::string(64, '\0'));
-       },
-       "one band of TIFF strips would take more than 256 MB"},
-      {"1 x 400 000 000 pixels", "TIF_ZUNO.EXE",
-       [](const TempFolder&) {
-         return handmadeTiff(
-             stripEntries(1, 400000000, 8, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_MINISBLACK, 64),
-             std::string(64, '\0'));
-       },
-       "has a side longer than 1048576 pixels"},
-      {"1 x 1048576 pixels, the longest side", "TIF_ZUNO.EXE",
-       [](const TempFolder& folder) { return tallTiff(folder, 1u << 20); }, nullptr},
-  };
-  for (const BoundCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder folder;
-    folder.write("picture", c.file(folder));
-    const RunResult r = runWithinBounds(binFolder() + "/" + c.program, folder.file("picture"),
-                                        folder.file("out.knp"));
-    ASSERT_FALSE(r.timedOut) << describe(r);
-    if (c.refusal != nullptr) {
-      EXPECT_TRUE(isCleanRefusal(r, c.program, folder.file("picture")));
-      EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
-      EXPECT_FALSE(folder.exists("out.knp"));
-      continue;
-    }
-    EXPECT_EQ(r.exitCode, 0) << describe(r);
-    EXPECT_TRUE(parseKnp(folder.read("out.knp")).ok);
-  }
-}
 
 // ---------------------------------------------------------------- FAKE_ZUNO
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "convert/raster.h"
 #include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
+#include "support/bytes.h"
 #include "support/temp_folder.h"
 
 namespace kantero::convert {
@@ -425,16 +425,13 @@ TEST(GifReaderTest, ConvertsTheFirstFrameAndSaysHowManyAreLeftOut) {
     writeGif(path, recipe);
     const std::string bytes = testing::readFile(path);
     testing::writeFile(path, bytes.substr(0, bytes.size() - c.cutFromEnd));
-    ::testing::internal::CaptureStderr();
-    const testing::Raster got = readFile(path);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::string err;
+    const testing::Raster got = testing::readWithWarnings(readGif, path, &err);
     EXPECT_TRUE(expand(got) == expectedScreen(recipe)) << "the first frame's pixels differ";
     if (*c.warning == 0) {
       EXPECT_EQ(err, "");
     } else {
-      EXPECT_TRUE(err.size() >= std::strlen(c.warning) &&
-                  err.compare(err.size() - std::strlen(c.warning), std::string::npos, c.warning) ==
-                      0 &&
+      EXPECT_TRUE(testing::endsWith(err, c.warning) &&
                   std::count(err.begin(), err.end(), '\n') == 1)
           << err;
     }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "convert/raster.h"
-#include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
 
 namespace kantero::convert {

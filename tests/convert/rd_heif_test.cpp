@@ -6,8 +6,6 @@
 #include <libheif/heif.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <vector>
 

@@ -5,8 +5,6 @@
 #include <png.h>
 
 #include <cstdint>
-#include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 

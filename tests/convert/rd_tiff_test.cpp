@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -540,32 +539,6 @@ TEST(TiffReaderTest, ReportsTheOrientationTagWithoutApplyingIt) {
 // ---------------------------------------------------------------------------
 // Damaged files
 
-// A little-endian TIFF built byte by byte with its directory first, so that
-// cutting the file cuts only picture data: one strip of data, as given.
-std::string directoryFirstTiff(uint32_t width, uint32_t height, uint16_t bits, uint16_t photometric,
-                               uint16_t compression, const std::string& strip,
-                               uint32_t claimedBytes) {
-  auto u16 = [](uint32_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; };
-  auto u32 = [&](uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
-  struct Entry {
-    uint16_t tag;
-    uint16_t type;
-    uint32_t value;
-  };
-  const uint32_t dataOffset = 8 + 2 + 9 * 12 + 4;
-  const Entry entries[] = {
-      {256, 4, width},       {257, 4, height},      {258, 3, bits},
-      {259, 3, compression}, {262, 3, photometric}, {273, 4, dataOffset},
-      {277, 3, 1},           {278, 4, height},      {279, 4, claimedBytes},
-  };
-  std::string out = "II" + u16(42) + u32(8) + u16(9);
-  for (const Entry& e : entries) {
-    out += u16(e.tag) + u16(e.type) + u32(1) + (e.type == 3 ? u16(e.value) + u16(0) : u32(e.value));
-  }
-  out += u32(0);
-  return out + strip;
-}
-
 // The one strip of a picture libtiff wrote, as stored (compressed).
 std::string rawStrip(const std::string& path) {
   TIFF* tif = TIFFOpen(path.c_str(), "rc");  // c: strips as stored, not chopped
@@ -608,9 +581,13 @@ TEST(TiffReaderTest, RefusesDamagedFiles) {
     recipe.jpegTablesInStrips = true;  // the container below has no JPEGTables tag
     writeTiff(folder.file("source.tif"), recipe);
     const std::string strip = rawStrip(folder.file("source.tif"));
+    // The strip in a TIFF built byte by byte with its directory first, so
+    // that cutting the file cuts only picture data.
     auto build = [&](const std::string& data, uint32_t claimed) {
-      return directoryFirstTiff(recipe.width, recipe.height, recipe.bits, recipe.photometric,
-                                recipe.compression, data, claimed);
+      return testing::handmadeTiff(
+          testing::stripEntries(recipe.width, recipe.height, recipe.bits, recipe.compression,
+                                recipe.photometric, claimed),
+          data);
     };
     // The container itself is sound: the whole strip converts.
     folder.write("whole.tif", build(strip, uint32_t(strip.size())));
@@ -646,7 +623,9 @@ TEST(TiffReaderTest, RefusesFilesThatAreNoPictureOrTooLarge) {
       {"not a TIFF", "GIF89a and then some", ""},
       {"directory outside the file", std::string("II*\0\xF0\xFF\0\0", 8), ""},
       {"header larger than 400 million pixels",
-       directoryFirstTiff(30000, 20000, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, strip, 16),
+       testing::handmadeTiff(
+           testing::stripEntries(30000, 20000, 8, COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, 16),
+           strip),
        "400 million"},
   };
   for (const Case& c : cases) {

@@ -7,8 +7,6 @@
 #include <webp/encode.h>
 
 #include <cstdint>
-#include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 

@@ -11,7 +11,6 @@
 // a new reader cannot be left out.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <ostream>
 #include <random>
 #include <stdexcept>

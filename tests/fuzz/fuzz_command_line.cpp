@@ -9,7 +9,6 @@
 // been read, every setting must lie in its range.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "app/command_line.h"
 #include "common/failure.h"
@@ -25,18 +24,9 @@ bool within(int value, int lowest, int highest) { return value >= lowest && valu
 // What the command line gives, whenever it gives a request at all, lies in
 // the ranges its options allow.
 void checkRequest(const std::vector<std::string>& arguments) {
-  std::vector<std::vector<char>> copies;
-  copies.emplace_back(std::begin("kantero"), std::end("kantero"));
-  for (const std::string& a : arguments) {
-    copies.emplace_back(a.begin(), a.end());
-    copies.back().push_back('\0');
-  }
-  std::vector<char*> argv;
-  for (auto& c : copies) argv.push_back(c.data());
-  argv.push_back(nullptr);
   Request request;
   try {
-    request = readCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+    request = fuzzing::readRequest(arguments);
   } catch (const Failure& failure) {
     FUZZ_CHECK(failure.exitCode() == kExitParameter);
     return;

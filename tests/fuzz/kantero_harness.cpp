@@ -82,10 +82,14 @@ int runKantero(const std::vector<std::string>& arguments, MemoryDestination& pri
   return kantero::runKantero(argv.argc(), argv.argv.data(), screen, printer, 0);
 }
 
-bool answersWithoutPrinting(const std::vector<std::string>& arguments) {
+Request readRequest(const std::vector<std::string>& arguments) {
   Arguments argv(arguments);
+  return readCommandLine(argv.argc(), argv.argv.data());
+}
+
+bool answersWithoutPrinting(const std::vector<std::string>& arguments) {
   try {
-    const Ask ask = readCommandLine(argv.argc(), argv.argv.data()).ask;
+    const Ask ask = readRequest(arguments).ask;
     return ask == Ask::kHelp || ask == Ask::kVersion;
   } catch (const Failure&) {
     return false;
@@ -93,8 +97,7 @@ bool answersWithoutPrinting(const std::vector<std::string>& arguments) {
 }
 
 int64_t pageRows(const std::vector<std::string>& arguments, int sourceWidth, int sourceHeight) {
-  Arguments argv(arguments);
-  const Request request = readCommandLine(argv.argc(), argv.argv.data());
+  const Request request = readRequest(arguments);
   switch (request.testPage) {
     case TestPage::kGrid: return kPaperTable[request.layout.paper].height;
     case TestPage::kRamp: return 96 + 2 * 480;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "fuzz_check.h"
 #include "fuzz_inputs.h"
 #include "support/memory_destination.h"
@@ -29,6 +30,10 @@ void writeFile(const std::string& path, std::string_view bytes);
 // arguments: argv without the program name. The printer is played by
 // printer, with no pause between readiness attempts.
 int runKantero(const std::vector<std::string>& arguments, MemoryDestination& printer);
+
+// The request the command line reads from these arguments (argv without
+// the program name); throws the Failure it refuses them with.
+Request readRequest(const std::vector<std::string>& arguments);
 
 // Whether these arguments ask for --help or --version, which a run answers
 // with exit code 0 and nothing printed.
