@@ -151,30 +151,19 @@ class Job {
   std::string program = kanteroProgram();
   double timeLimitSeconds = 60;
   // When set, the printer file cannot grow beyond this many bytes: the write
-  // that would pass it fails (SIGXFSZ ignored, so it fails with EFBIG), as a
-  // printer that stops taking bytes.
+  // that would pass it fails with EFBIG, as a printer that stops taking
+  // bytes.
   std::optional<long> printerByteLimit;
 
   Outcome run(const std::vector<std::string>& arguments) const {
     unlink(printerPath().c_str());
     RunOptions options = kanteroOptions(path(), printerPath(), tmpFolder());
     options.timeLimitSeconds = timeLimitSeconds;
+    options.fileSizeLimit = printerByteLimit;
     options.environment["LC_ALL"] = localeOf(charset_);
     for (const auto& [name, value] : environment_) options.environment[name] = value;
     Outcome outcome;
-    if (printerByteLimit) {
-      const std::string prlimit =
-          access("/usr/bin/prlimit", X_OK) == 0 ? "/usr/bin/prlimit" : "prlimit";
-      std::vector<std::string> wrapped = {"-c",
-                                          "trap '' XFSZ; exec " + prlimit +
-                                              " --fsize=" + std::to_string(*printerByteLimit) +
-                                              " -- \"$0\" \"$@\"",
-                                          program};
-      wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
-      outcome.result = runProgram("/bin/sh", wrapped, options);
-    } else {
-      outcome.result = runProgram(program, arguments, options);
-    }
+    outcome.result = runProgram(program, arguments, options);
     outcome.printerCreated = access(printerPath().c_str(), F_OK) == 0;
     if (outcome.printerCreated) outcome.printer = readFile(printerPath());
     return outcome;

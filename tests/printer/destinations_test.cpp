@@ -8,7 +8,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,18 +182,10 @@ TEST(FileDestination, FileWithoutWritePermissionIsAnUnusablePrinter) {
 // only part of the page: the run ends with exit code 9, never as printed,
 // whether the write that fails comes in the middle of the page or when the
 // page is finished, and no printer file is made.
-rlim_t fileSizeLimit = 0;
-
-void limitFileSize() {
-  signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-  rlimit limit{fileSizeLimit, fileSizeLimit};
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
 TEST(FileDestination, FileThatCannotGrowIsABlockNotTaken) {
   struct Case {
     PrintJob job;
-    rlim_t limit;
+    long limit;
   };
   const Case cases[] = {
       {printJobs()[0], 20000},
@@ -204,13 +195,12 @@ TEST(FileDestination, FileThatCannotGrowIsABlockNotTaken) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.job.name);
     std::string reference = fileDestinationBytes(c.job);
-    ASSERT_GT(reference.size(), c.limit);
+    ASSERT_GT(reference.size(), static_cast<size_t>(c.limit));
     TempFolder folder;
     preparePictureFolder(folder);
-    fileSizeLimit = c.limit;
-    RunningProgram program(kanteroProgram(), c.job.arguments,
-                           printerOptions(folder.file("printer.out"), folder), limitFileSize);
-    RunResult r = program.finish();
+    RunOptions options = printerOptions(folder.file("printer.out"), folder, 30);
+    options.fileSizeLimit = c.limit;
+    RunResult r = runProgram(kanteroProgram(), c.job.arguments, options);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 9) << r.out << r.err;
     EXPECT_TRUE(endsWith(r.out, kNotAll)) << r.out;

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,15 +45,6 @@ void writeRawPicture(const TempFolder& folder, const std::string& stem, int widt
   folder.write(stem + ".fal", "size\n" + size + "\n");
 }
 
-// A file size limit for the child (the full disk), with SIGXFSZ ignored so
-// that the write past it fails.
-rlim_t fileSizeLimit = 0;
-void limitFileSize() {
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit limit{fileSizeLimit, fileSizeLimit};
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
 // One way a run ends without a page.
 struct Ending {
   const char* name;
@@ -69,9 +59,9 @@ RunResult runEnding(const TempFolder& folder, const Ending& ending) {
   RunOptions options = printerOptions(folder.file("printer.out"), folder, 60);
   options.environment["TMP"] = folder.file("tmp");
   if (std::string(ending.name) == "the disk is full") {
-    fileSizeLimit = 3000;
-    RunningProgram program(kanteroProgram(), ending.arguments, options, limitFileSize);
-    return program.finish();
+    options.fileSizeLimit = 3000;
+    options.timeLimitSeconds = 30;
+    return runProgram(kanteroProgram(), ending.arguments, options);
   }
   if (std::string(ending.name) == "Ctrl-C in the middle of the page") {
     // The picture comes through a FIFO that stops after a few rows.

@@ -25,6 +25,10 @@ struct RunOptions {
   std::map<std::string, std::optional<std::string>> environment;
   std::string standardInput;
   double timeLimitSeconds = 120;  // runProgram's limit
+  // When set, the program can make no file larger than this many bytes:
+  // the write that would pass the limit fails with EFBIG (SIGXFSZ is
+  // ignored), as on a full disk or a printer that stops taking bytes.
+  std::optional<long> fileSizeLimit;
 };
 
 struct RunResult {
