@@ -65,20 +65,6 @@ class CupsQueueTest : public ::testing::Test {
     return o;
   }
 
-  // Ends a run that waits with the prompt: still waiting a moment later, it
-  // dies by the break at once.
-  void expectWaitingUntilBreak(RunningProgram& program) {
-    ASSERT_TRUE(program.waitForOutput(kPrompt)) << program.out();
-    program.waitForOutput(kPromptBlank, 0.5);
-    EXPECT_TRUE(program.running());
-    EXPECT_TRUE(endsWith(program.out(), kPrompt)) << program.out();
-    program.signal(SIGINT);
-    RunResult r = program.finish(20);
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
-    EXPECT_TRUE(endsWith(r.out, kPrompt)) << r.out;
-  }
-
   std::unique_ptr<PrivateSpooler> spooler_;
   std::unique_ptr<ByteListener> printer_;
 };
@@ -152,7 +138,8 @@ TEST_F(CupsQueueTest, UnknownQueueWaitsWithThePromptUntilBreak) {
   TempFolder folder;
   RunningProgram program(kanteroProgram(), printJobs()[0].arguments,
                          options(std::string("cups:no_such_queue"), folder));
-  expectWaitingUntilBreak(program);
+  ASSERT_NO_FATAL_FAILURE(expectWaitingWithThePrompt(program, 0.5));
+  expectBreakEndsTheWait(program);
   EXPECT_EQ(program.err(),
             "kantero: waiting for cups:no_such_queue: the spooler has no queue no_such_queue\n");
   EXPECT_EQ(spooler_->jobs(kQueue), "");
@@ -234,14 +221,8 @@ TEST(CupsDestination, SpoolerNotAnsweringWaitsWithThePromptUntilBreak) {
   o.environment["CUPS_SERVER"] = folder.file("no-spooler/cups.sock");
   o.environment["HOME"] = folder.path();
   RunningProgram program(kanteroProgram(), printJobs()[0].arguments, o);
-  ASSERT_TRUE(program.waitForOutput(kPrompt)) << program.out();
-  program.waitForOutput(kPromptBlank, 0.5);
-  EXPECT_TRUE(program.running());
-  program.signal(SIGINT);
-  RunResult r = program.finish(20);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
-  EXPECT_TRUE(endsWith(r.out, kPrompt)) << r.out;
+  ASSERT_NO_FATAL_FAILURE(expectWaitingWithThePrompt(program, 0.5));
+  expectBreakEndsTheWait(program);
 }
 
 }  // namespace

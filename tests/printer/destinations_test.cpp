@@ -59,14 +59,6 @@ std::string readFifo(int fd, size_t limit, double seconds = 20) {
   return data;
 }
 
-// Collects output for a moment and checks that the program is still
-// waiting with the prompt up and nothing after it.
-void expectStillWaiting(RunningProgram& program) {
-  program.waitForOutput(kPromptBlank, 0.3);
-  EXPECT_TRUE(program.running());
-  EXPECT_TRUE(endsWith(program.out(), kPrompt)) << program.out();
-}
-
 // A regular file receives the reset, the page and the eject, and nothing of
 // what it held before.
 TEST(FileDestination, FileIsCreatedOrTruncatedAndGetsExactlyThePage) {
@@ -318,13 +310,8 @@ TEST(DeviceDestination, MissingDeviceWaitsWithThePromptUntilBreak) {
   RunOptions options = printerOptions(device, folder);
   options.environment["TMP"] = tmp.path();
   RunningProgram program(kanteroProgram(), {"-d4", "PHOTO.JPG"}, options);
-  ASSERT_TRUE(program.waitForOutput(kPrompt)) << program.out();
-  expectStillWaiting(program);
-  program.signal(SIGINT);
-  RunResult r = program.finish(20);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
-  EXPECT_TRUE(endsWith(r.out, kPrompt)) << r.out;
+  ASSERT_NO_FATAL_FAILURE(expectWaitingWithThePrompt(program));
+  const RunResult r = expectBreakEndsTheWait(program);
   EXPECT_EQ(count(r.out, kPrompt), 1u);
   // What the prompt waits for, said once.
   EXPECT_EQ(r.err, "kantero: waiting for " + device + ": No such file or directory\n");
@@ -340,8 +327,7 @@ TEST(FifoDestination, WaitsForAReaderThenPrintsThePage) {
   std::string fifo = folder.file("printer.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   RunningProgram program(kanteroProgram(), gridJob().arguments, printerOptions(fifo, folder));
-  ASSERT_TRUE(program.waitForOutput(kPrompt)) << program.out();
-  expectStillWaiting(program);
+  ASSERT_NO_FATAL_FAILURE(expectWaitingWithThePrompt(program));
 
   int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);

@@ -76,15 +76,8 @@ TEST(SocketDestination, RefusedConnectionWaitsWithThePromptUntilBreak) {
 
   TempFolder folder;
   RunningProgram program(kanteroProgram(), printJobs()[0].arguments, printerOptions(uri, folder));
-  ASSERT_TRUE(program.waitForOutput(kPrompt)) << program.out();
-  program.waitForOutput(kPromptBlank, 0.3);
-  EXPECT_TRUE(program.running());
-  EXPECT_TRUE(endsWith(program.out(), kPrompt)) << program.out();
-  program.signal(SIGINT);
-  RunResult r = program.finish(20);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
-  EXPECT_TRUE(endsWith(r.out, kPrompt)) << r.out;
+  ASSERT_NO_FATAL_FAILURE(expectWaitingWithThePrompt(program));
+  expectBreakEndsTheWait(program);
 }
 
 // The printer hangs up after the first bytes: the page did not reach it, so
