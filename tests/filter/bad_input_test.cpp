@@ -9,17 +9,12 @@
 
 #include "filter/filter_support.h"
 #include "gtest/gtest.h"
+#include "support/bytes.h"
+#include "support/printer_commands.h"
 #include "support/process.h"
 
 namespace kantero::testing {
 namespace {
-
-const std::string kReset = "\x1b\x40";
-const std::string kEject = "\x1b\x19\x52";
-
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // Waits until the running program has written text on standard error.
 bool waitForErrorLine(RunningProgram& program, const std::string& text, double seconds = 20) {

@@ -138,7 +138,7 @@ TEST(FileDestination, RunEndingEarlyLeavesTheFileAsItWas) {
   ASSERT_TRUE(printer.waitForConnections(1));
   std::string sent = printer.received()[0];
   EXPECT_GT(sent.size(), 1000u) << "rows were printed before the picture ended";
-  EXPECT_FALSE(endsWith(sent, "\x1b\x19\x52"));
+  EXPECT_FALSE(endsWith(sent, kEject));
 
   folder.write("printer.out", "the page of an earlier run");
   RunResult byFile =
@@ -277,8 +277,7 @@ TEST(Destinations, UnusablePrintersSayWhy) {
                            c.asNobody && runningAsRoot() ? becomeNobody : nullptr);
     RunResult r = program.finish(20);
     EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
-    EXPECT_EQ(r.out, "ZOR-VIK graphics controler for PC-9801 Ver 1.00\n" + kPrompt + kPromptBlank +
-                         kUnusable);
+    EXPECT_EQ(r.out, kBanner + kPrompt + kPromptBlank + kUnusable);
     EXPECT_EQ(r.err, "kantero: " + c.printer + ": " + c.reason + "\n");
   }
   EXPECT_FALSE(folder.exists("no-such-folder"));
