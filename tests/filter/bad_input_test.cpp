@@ -16,17 +16,6 @@
 namespace kantero::testing {
 namespace {
 
-// Waits until the running program has written text on standard error.
-bool waitForErrorLine(RunningProgram& program, const std::string& text, double seconds = 20) {
-  const double deadline = monotonicSeconds() + seconds;
-  while (program.err().find(text) == std::string::npos) {
-    if (!program.running() || monotonicSeconds() > deadline) break;
-    timespec pause{0, 10 * 1000000L};
-    nanosleep(&pause, nullptr);
-  }
-  return program.err().find(text) != std::string::npos;
-}
-
 RasterPage pageInNoColourOrder() {
   RasterPage page = greyPage(8, 2, std::string(16, '\0'));
   page.colourOrder = 1382110002;
@@ -235,7 +224,7 @@ TEST(CancelledJob, StopsWithinARowAndEjectsThePage) {
   // The header and about a third of the rows, then the stream waits.
   const size_t part = raster.size() / 3;
   ASSERT_EQ(write(fd, raster.data(), part), static_cast<ssize_t>(part));
-  ASSERT_TRUE(waitForErrorLine(filter, "INFO: printing page 1")) << filter.err();
+  ASSERT_TRUE(filter.waitForError("INFO: printing page 1")) << filter.err();
   timespec pause{0, 200 * 1000000L};
   nanosleep(&pause, nullptr);
   filter.signal(SIGTERM);
@@ -267,7 +256,7 @@ TEST(CancelledJob, StopsBetweenRowsOfALongJob) {
       filterProgram(), {"1", "user", "title", "1", "Dither=ErrorDiffusion", folder.file("job.ras")},
       options);
   // The first page is out: the filter is inside a later one.
-  ASSERT_TRUE(waitForErrorLine(filter, "PAGE: 1 1")) << filter.err();
+  ASSERT_TRUE(filter.waitForError("PAGE: 1 1")) << filter.err();
   filter.signal(SIGTERM);
   RunResult r = filter.finish(20);
   EXPECT_FALSE(r.timedOut);

@@ -108,12 +108,21 @@ RunningProgram::~RunningProgram() {
 }
 
 bool RunningProgram::waitForOutput(const std::string& text, double seconds) {
+  return waitFor(result_.out, text, seconds);
+}
+
+bool RunningProgram::waitForError(const std::string& text, double seconds) {
+  return waitFor(result_.err, text, seconds);
+}
+
+// Collects output until shown (result_.out or result_.err) holds text.
+bool RunningProgram::waitFor(const std::string& shown, const std::string& text, double seconds) {
   double deadline = monotonicSeconds() + seconds;
-  while (result_.out.find(text) == std::string::npos) {
+  while (shown.find(text) == std::string::npos) {
     double left = deadline - monotonicSeconds();
     if (left <= 0 || !collect(left)) break;
   }
-  return result_.out.find(text) != std::string::npos;
+  return shown.find(text) != std::string::npos;
 }
 
 bool RunningProgram::running() {

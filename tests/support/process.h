@@ -59,6 +59,8 @@ class RunningProgram {
   // Collects output until standard output holds text, the program ends or
   // the limit passes. True when the text was shown.
   bool waitForOutput(const std::string& text, double seconds = 20);
+  // The same for standard error.
+  bool waitForError(const std::string& text, double seconds = 20);
 
   // Collects what is there and tells whether the program still runs.
   bool running();
@@ -70,6 +72,7 @@ class RunningProgram {
   RunResult finish(double seconds = 30);
 
  private:
+  bool waitFor(const std::string& shown, const std::string& text, double seconds);
   bool collect(double seconds);
   void reap(bool block);
 
