@@ -4,7 +4,6 @@
 // message of that file and its exit code, with nothing sent to the printer
 // but what came before the fault.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>

@@ -8,12 +8,10 @@
 //
 // A raw queue with a file: device accepts jobs and writes nothing, which is
 // why the device here is socket://127.0.0.1:PORT.
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>

@@ -2,13 +2,8 @@
 // FIFO, as a user would run it: what the destination receives, what the
 // program shows, and how it ends when the destination is unusable, full,
 // missing, or goes away in the middle of a page.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

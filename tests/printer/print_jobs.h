@@ -5,12 +5,8 @@
 #pragma once
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 

@@ -3,14 +3,13 @@
 // bytes a file gets; a refused connection is a printer not switched on; a
 // printer that hangs up mid-page is a block not taken; an address that can
 // never work is an unusable printer.
-#include <arpa/inet.h>
 #include <netdb.h>
-#include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "printer/print_jobs.h"

@@ -16,7 +16,10 @@
 extern char** environ;
 
 namespace kantero::testing {
+namespace {
 
+// The environment a program started with these options gets: this
+// process's, with the options' changes, as NAME=value strings.
 std::vector<std::string> environmentFor(const RunOptions& options) {
   std::map<std::string, std::string> variables;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -35,6 +38,8 @@ std::vector<std::string> environmentFor(const RunOptions& options) {
   for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
   return result;
 }
+
+}  // namespace
 
 double monotonicSeconds() {
   timespec t{};

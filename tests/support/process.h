@@ -90,10 +90,6 @@ class RunningProgram {
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunOptions& options = {});
 
-// The environment a program started with these options gets: this
-// process's, with the options' changes, as NAME=value strings.
-std::vector<std::string> environmentFor(const RunOptions& options);
-
 // For the prepareChild of a run: a child of root drops to the user and
 // group nobody, so that file permissions hold for it; it ends with status
 // 125 when it cannot.
