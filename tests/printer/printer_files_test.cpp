@@ -43,25 +43,34 @@ void writeRawPicture(const TempFolder& folder, const std::string& stem, int widt
   folder.write(stem + ".fal", "size\n" + size + "\n");
 }
 
+// How a run is set up to end without a page, beyond its arguments.
+enum class Setting {
+  kPlain,              // the arguments alone make it fail
+  kFullDisk,           // the printer file cannot grow beyond 3000 bytes
+  kBreakMidPage,       // its picture comes through a FIFO; Ctrl-C mid-page
+  kCrashingConverter,  // lone/kantero, with only a crashing converter on PATH
+};
+
 // One way a run ends without a page.
 struct Ending {
   const char* name;
   std::vector<std::string> arguments;
   int exitCode;  // or -signal for a run that a signal ends
+  Setting setting = Setting::kPlain;
 };
 
-// Runs kantero in folder with the printer printer.out, and a converter
-// folder of its own: a copy of kantero beside the built converters and a
-// JPEG converter that crashes for "crash.jpg".
+// Runs kantero in folder with the printer printer.out, set up as the
+// ending asks. For kCrashingConverter the folder holds lone/kantero, a copy
+// with no converter beside it, and converters/JPG_ZUNO.EXE, which crashes.
 RunResult runEnding(const TempFolder& folder, const Ending& ending) {
   RunOptions options = printerOptions(folder.file("printer.out"), folder, 60);
   options.environment["TMP"] = folder.file("tmp");
-  if (std::string(ending.name) == "the disk is full") {
+  if (ending.setting == Setting::kFullDisk) {
     options.fileSizeLimit = 3000;
     options.timeLimitSeconds = 30;
     return runProgram(kanteroProgram(), ending.arguments, options);
   }
-  if (std::string(ending.name) == "Ctrl-C in the middle of the page") {
+  if (ending.setting == Setting::kBreakMidPage) {
     // The picture comes through a FIFO that stops after a few rows.
     unlink(folder.file("fed.KNP").c_str());
     mkfifo(folder.file("fed.KNP").c_str(), 0600);
@@ -82,7 +91,7 @@ RunResult runEnding(const TempFolder& folder, const Ending& ending) {
     close(fd);
     return r;
   }
-  if (std::string(ending.name) == "the converter crashes") {
+  if (ending.setting == Setting::kCrashingConverter) {
     options.environment["PATH"] = folder.file("converters");
     return runProgram(folder.file("lone/kantero"), ending.arguments, options);
   }
@@ -98,9 +107,12 @@ TEST(PrinterFile, RunsThatEndWithoutAPageLeaveTheFileAsItWas) {
       {"the size file does not fit the picture", {"-x40", "short"}, 3},
       {"the height is beyond the page", {"-y3801", "wide"}, 2},
       {"a PNG named .jpg", {"-x40", "shot.jpg"}, 4},
-      {"the disk is full", {"-x400", "-d4", "PICTURE.KNP"}, 9},
-      {"Ctrl-C in the middle of the page", {"-x200", "-d4", "fed.KNP"}, -SIGINT},
-      {"the converter crashes", {"-x40", "crash.jpg"}, 4},
+      {"the disk is full", {"-x400", "-d4", "PICTURE.KNP"}, 9, Setting::kFullDisk},
+      {"Ctrl-C in the middle of the page",
+       {"-x200", "-d4", "fed.KNP"},
+       -SIGINT,
+       Setting::kBreakMidPage},
+      {"the converter crashes", {"-x40", "crash.jpg"}, 4, Setting::kCrashingConverter},
   };
   for (const Ending& ending : endings) {
     for (bool existed : {true, false}) {
@@ -129,7 +141,9 @@ TEST(PrinterFile, RunsThatEndWithoutAPageLeaveTheFileAsItWas) {
         EXPECT_EQ(r.exitCode, ending.exitCode) << r.out << r.err;
       }
       EXPECT_EQ(folder.exists("printer.out"), existed);
-      if (existed) EXPECT_EQ(folder.read("printer.out"), before);
+      if (existed) {
+        EXPECT_EQ(folder.read("printer.out"), before);
+      }
       std::set<std::string> namesAfter = names(folder.path());
       namesAfter.erase("fed.KNP");
       std::set<std::string> expected = namesBefore;
