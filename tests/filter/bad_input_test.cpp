@@ -93,7 +93,9 @@ TEST(BadRasterInput, EachGivesAnErrorLineAndStatusOneAndNothingAfterIt) {
     EXPECT_EQ(goodStream.compare(0, r.out.size(), r.out), 0) << "not a prefix of the good stream";
     const DecodedStream decoded = decodeStream(r.out, 64);
     EXPECT_EQ(decoded.summary.pages, c.pagesBefore);
-    if (c.pagesBefore == 0 && c.raster.size() < 1800) EXPECT_EQ(r.out, "");
+    if (c.pagesBefore == 0 && c.raster.size() < 1800) {
+      EXPECT_EQ(r.out, "");
+    }
   }
 }
 
