@@ -118,13 +118,7 @@ class Job {
   }
 
   // Names in the folder tmp/ after a run.
-  std::vector<std::string> tmpEntries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(tmpFolder())) {
-      names.push_back(e.path().filename().string());
-    }
-    return names;
-  }
+  std::vector<std::string> tmpEntries() const { return testing::folderEntries(tmpFolder()); }
 
   // Sets (or with nullopt removes) an environment variable for every run.
   void set(const std::string& name, std::optional<std::string> value) {

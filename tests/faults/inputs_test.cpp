@@ -79,7 +79,8 @@ void expectRefused(const InputFolder& input, const Unreadable& c, const RunResul
   EXPECT_EQ(r.out, screen);
   // A printer file is written whole or not at all.
   EXPECT_FALSE(input.folder.exists("out/printer.prn")) << "a refused run left a printer file";
-  EXPECT_TRUE(entries(input.folder.file("out/tmp")).empty()) << "a temporary folder stays behind";
+  EXPECT_TRUE(folderEntries(input.folder.file("out/tmp")).empty())
+      << "a temporary folder stays behind";
 }
 
 // First the run with every file in place prints, so that each failure

@@ -23,11 +23,8 @@ namespace kantero::testing {
 namespace {
 
 std::set<std::string> names(const std::string& folder) {
-  std::set<std::string> found;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    found.insert(e.path().filename().string());
-  }
-  return found;
+  const std::vector<std::string> entries = folderEntries(folder);
+  return std::set<std::string>(entries.begin(), entries.end());
 }
 
 // A raw RGB picture of width x height and its size file, saying size.
