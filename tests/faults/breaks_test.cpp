@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,11 +20,6 @@
 
 namespace kantero::testing {
 namespace {
-
-void pauseMilliseconds(int milliseconds) {
-  timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  nanosleep(&t, nullptr);
-}
 
 // A folder with app/kantero, app/JPG_ZUNO.EXE (the script given), the
 // picture PIC.JPG (never read by the script) and tmp/.

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,11 +113,6 @@ TEST(UnreadableInput, FileTheUserMayNotRead) {
     expectRefused(input, c,
                   runKantero(input, c.arguments, geteuid() == 0 ? becomeNobody : nullptr));
   }
-}
-
-void pauseMilliseconds(int milliseconds) {
-  timespec t{0, milliseconds * 1000000L};
-  nanosleep(&t, nullptr);
 }
 
 // Opens the FIFO for writing once the program has opened it for reading.

@@ -227,8 +227,7 @@ TEST(CancelledJob, StopsWithinARowAndEjectsThePage) {
   const size_t part = raster.size() / 3;
   ASSERT_EQ(write(fd, raster.data(), part), static_cast<ssize_t>(part));
   ASSERT_TRUE(filter.waitForError("INFO: printing page 1")) << filter.err();
-  timespec pause{0, 200 * 1000000L};
-  nanosleep(&pause, nullptr);
+  pauseMilliseconds(200);
   filter.signal(SIGTERM);
   RunResult r = filter.finish(10);
   close(fd);

@@ -191,8 +191,7 @@ TEST_F(CupsQueueTest, RunThatEndsWithoutAPageLeavesNoJob) {
     RunningProgram program(folder.file("app/kantero"), {"PIC.JPG"}, o);
     const double deadline = monotonicSeconds() + 20;
     while (!folder.exists("converter.pid") && monotonicSeconds() < deadline) {
-      timespec pause{0, 20 * 1000000L};
-      nanosleep(&pause, nullptr);
+      pauseMilliseconds(20);
     }
     ASSERT_TRUE(folder.exists("converter.pid")) << program.out() << program.err();
     const pid_t converter = static_cast<pid_t>(std::stol(folder.read("converter.pid")));
@@ -204,8 +203,7 @@ TEST_F(CupsQueueTest, RunThatEndsWithoutAPageLeavesNoJob) {
     // The converter ends with kantero, however kantero ends.
     const double gone = monotonicSeconds() + 5;
     while (kill(converter, 0) == 0 && monotonicSeconds() < gone) {
-      timespec pause{0, 20 * 1000000L};
-      nanosleep(&pause, nullptr);
+      pauseMilliseconds(20);
     }
     EXPECT_NE(kill(converter, 0), 0) << "the converter outlived kantero";
   }

@@ -80,9 +80,9 @@ RunResult runEnding(const TempFolder& folder, const Ending& ending) {
     const double deadline = monotonicSeconds() + 20;
     int unread = 1;
     while (unread > 0 && monotonicSeconds() < deadline && ioctl(fd, FIONREAD, &unread) == 0) {
-      usleep(10000);
+      pauseMilliseconds(10);
     }
-    usleep(100000);
+    pauseMilliseconds(100);
     kill(-program.pid(), SIGINT);
     RunResult r = program.finish();
     close(fd);
@@ -295,9 +295,9 @@ TEST(PrinterFile, TwoRunsOnOneFileLeaveOneWholePage) {
       ASSERT_EQ(write(fd, picture.data(), half), static_cast<ssize_t>(half));
     const double deadline = monotonicSeconds() + 20;
     while ((unreadBytes(toA) > 0 || unreadBytes(toB) > 0) && monotonicSeconds() < deadline) {
-      usleep(10000);
+      pauseMilliseconds(10);
     }
-    usleep(50000);
+    pauseMilliseconds(50);
     for (int fd : {toA, toB}) {
       ASSERT_EQ(write(fd, picture.data() + half, picture.size() - half),
                 static_cast<ssize_t>(picture.size() - half));

@@ -47,6 +47,11 @@ double monotonicSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+void pauseMilliseconds(int milliseconds) {
+  timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
 RunningProgram::RunningProgram(const std::string& program,
                                const std::vector<std::string>& arguments, const RunOptions& options,
                                void (*prepareChild)())

@@ -97,6 +97,8 @@ void becomeNobody();
 
 // Seconds on the monotonic clock, for waits with a limit.
 double monotonicSeconds();
+// Sleeps that long, for the pauses between the looks of such a wait.
+void pauseMilliseconds(int milliseconds);
 
 // How a run ended and what it showed (the first 2000 bytes of each), for
 // assertion messages.
