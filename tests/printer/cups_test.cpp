@@ -20,9 +20,9 @@
 
 #include "gtest/gtest.h"
 #include "printer/print_jobs.h"
-#include "printer/private_spooler.h"
 #include "support/byte_listener.h"
 #include "support/bytes.h"
+#include "support/private_spooler.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
