@@ -16,6 +16,7 @@
 #include "gtest/gtest.h"
 #include "printer/print_jobs.h"
 #include "support/bytes.h"
+#include "support/pictures.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -27,16 +28,11 @@ std::set<std::string> names(const std::string& folder) {
   return std::set<std::string>(entries.begin(), entries.end());
 }
 
-// A raw RGB picture of width x height and its size file, saying size.
+// A raw RGB picture of width x height and its size file, saying size
+// (which may not be the picture's).
 void writeRawPicture(const TempFolder& folder, const std::string& stem, int width, int height,
                      const std::string& size) {
-  std::string pixels;
-  for (int i = 0; i < width * height; ++i) {
-    pixels += static_cast<char>(i * 7);
-    pixels += static_cast<char>(i * 3);
-    pixels += static_cast<char>(255 - i);
-  }
-  folder.write(stem + ".Q0", pixels);
+  folder.write(stem + ".Q0", rawRgbPicture(width, height));
   folder.write(stem + ".fal", "size\n" + size + "\n");
 }
 
