@@ -56,18 +56,14 @@ using kantero::testing::kBanner;
 using kantero::testing::kBayer;
 using kantero::testing::kCompression;
 using kantero::testing::kEject;
-using kantero::testing::kFinished;
 using kantero::testing::kKnuth;
 using kantero::testing::kLineEnd;
-using kantero::testing::kNotAll;
 using kantero::testing::knpGrey;
 using kantero::testing::knpHeader;
 using kantero::testing::knpPalette;
 using kantero::testing::kPrompt;
-using kantero::testing::kPromptBlank;
 using kantero::testing::kReset;
 using kantero::testing::kSpiral;
-using kantero::testing::kUnusable;
 using kantero::testing::line;
 using kantero::testing::localeOf;
 using kantero::testing::Matrix;
@@ -122,13 +118,7 @@ class Job {
   }
 
   // Names in the folder tmp/ after a run.
-  std::vector<std::string> tmpEntries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(tmpFolder())) {
-      names.push_back(e.path().filename().string());
-    }
-    return names;
-  }
+  std::vector<std::string> tmpEntries() const { return testing::folderEntries(tmpFolder()); }
 
   // Sets (or with nullopt removes) an environment variable for every run.
   void set(const std::string& name, std::optional<std::string> value) {
@@ -151,30 +141,19 @@ class Job {
   std::string program = kanteroProgram();
   double timeLimitSeconds = 60;
   // When set, the printer file cannot grow beyond this many bytes: the write
-  // that would pass it fails (SIGXFSZ ignored, so it fails with EFBIG), as a
-  // printer that stops taking bytes.
+  // that would pass it fails with EFBIG, as a printer that stops taking
+  // bytes.
   std::optional<long> printerByteLimit;
 
   Outcome run(const std::vector<std::string>& arguments) const {
     unlink(printerPath().c_str());
     RunOptions options = kanteroOptions(path(), printerPath(), tmpFolder());
     options.timeLimitSeconds = timeLimitSeconds;
+    options.fileSizeLimit = printerByteLimit;
     options.environment["LC_ALL"] = localeOf(charset_);
     for (const auto& [name, value] : environment_) options.environment[name] = value;
     Outcome outcome;
-    if (printerByteLimit) {
-      const std::string prlimit =
-          access("/usr/bin/prlimit", X_OK) == 0 ? "/usr/bin/prlimit" : "prlimit";
-      std::vector<std::string> wrapped = {"-c",
-                                          "trap '' XFSZ; exec " + prlimit +
-                                              " --fsize=" + std::to_string(*printerByteLimit) +
-                                              " -- \"$0\" \"$@\"",
-                                          program};
-      wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
-      outcome.result = runProgram("/bin/sh", wrapped, options);
-    } else {
-      outcome.result = runProgram(program, arguments, options);
-    }
+    outcome.result = runProgram(program, arguments, options);
     outcome.printerCreated = access(printerPath().c_str(), F_OK) == 0;
     if (outcome.printerCreated) outcome.printer = readFile(printerPath());
     return outcome;

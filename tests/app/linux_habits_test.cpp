@@ -2,7 +2,6 @@
 // /tmp when neither TMP nor TMPDIR names one, so a picture on a folder it
 // may not write to (a camera card) prints; and a locale that is named but
 // not installed still decides the encoding of the texts.
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -90,7 +90,9 @@ TEST(ScanNumber, FromAString) {
     const char* cursor = c.text;
     int32_t v = 0;
     EXPECT_EQ(scanNumber(&cursor, &v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
     EXPECT_STREQ(cursor, c.rest) << c.text;
   }
 }

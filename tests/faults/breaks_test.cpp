@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,11 +20,6 @@
 
 namespace kantero::testing {
 namespace {
-
-void pauseMilliseconds(int milliseconds) {
-  timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  nanosleep(&t, nullptr);
-}
 
 // A folder with app/kantero, app/JPG_ZUNO.EXE (the script given), the
 // picture PIC.JPG (never read by the script) and tmp/.
@@ -92,7 +86,8 @@ TEST(Break, WhileTheConverterRunsEndsBothAndLeavesNoTemporaryFolder) {
     std::string pidText = waitForFile(job.folder, "converter.pid");
     ASSERT_FALSE(pidText.empty()) << "the converter never started: " << program.out();
     const pid_t converter = static_cast<pid_t>(std::stol(pidText));
-    ASSERT_EQ(entries(job.folder.file("tmp")).size(), 1u) << "no private folder while it runs";
+    ASSERT_EQ(folderEntries(job.folder.file("tmp")).size(), 1u)
+        << "no private folder while it runs";
 
     kill(b.wholeGroup ? -program.pid() : program.pid(), b.signal);
     RunResult r = program.finish(10);
@@ -105,7 +100,8 @@ TEST(Break, WhileTheConverterRunsEndsBothAndLeavesNoTemporaryFolder) {
     } else {
       // kantero waited for the converter it ended, so not even a zombie is
       // left, and its private folder is gone.
-      EXPECT_TRUE(entries(job.folder.file("tmp")).empty()) << "the private folder stays behind";
+      EXPECT_TRUE(folderEntries(job.folder.file("tmp")).empty())
+          << "the private folder stays behind";
     }
     EXPECT_FALSE(processExists(converter)) << "the converter outlived kantero";
     if (processExists(converter)) kill(converter, SIGKILL);
@@ -135,7 +131,8 @@ TEST(Break, RemovesWhatTheConverterLeftBesideItsOutputAlsoWhenItComesTwice) {
       for (int k = 0; k < breaks; ++k) kill(-program.pid(), SIGINT);
       RunResult r = program.finish(10);
       EXPECT_EQ(r.signal, SIGINT) << describeRun(r);
-      EXPECT_TRUE(entries(job.folder.file("tmp")).empty()) << "the private folder stays behind";
+      EXPECT_TRUE(folderEntries(job.folder.file("tmp")).empty())
+          << "the private folder stays behind";
     }
   }
 }
@@ -195,7 +192,8 @@ TEST(Break, WhilePrintingAConvertedPictureEndsWithoutEjectAndLeavesNoTemporaryFo
     // Time to fill the FIFO and stall.
     pauseMilliseconds(300);
     EXPECT_TRUE(program.running());
-    EXPECT_EQ(entries(job.folder.file("tmp")).size(), 1u) << "no private folder while it prints";
+    EXPECT_EQ(folderEntries(job.folder.file("tmp")).size(), 1u)
+        << "no private folder while it prints";
 
     kill(b.wholeGroup ? -program.pid() : program.pid(), b.signal);
     RunResult r = program.finish(10);
@@ -203,7 +201,7 @@ TEST(Break, WhilePrintingAConvertedPictureEndsWithoutEjectAndLeavesNoTemporaryFo
     close(reader);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.signal, b.signal) << describeRun(r);
-    EXPECT_TRUE(entries(job.folder.file("tmp")).empty()) << "the private folder stays behind";
+    EXPECT_TRUE(folderEntries(job.folder.file("tmp")).empty()) << "the private folder stays behind";
     // What came is the start of the page, without its end or the eject.
     EXPECT_LT(received.size(), whole.size());
     EXPECT_TRUE(whole.compare(0, received.size(), received) == 0);

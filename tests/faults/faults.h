@@ -1,10 +1,5 @@
-// What the fault tests share beyond tests/support: the names in a folder,
-// to see what a run left behind.
+// What the fault tests use of tests/support.
 #pragma once
-
-#include <filesystem>
-#include <string>
-#include <vector>
 
 #include "support/bytes.h"
 #include "support/pictures.h"
@@ -12,16 +7,3 @@
 #include "support/process.h"
 #include "support/screen_texts.h"
 #include "support/temp_folder.h"
-
-namespace kantero::testing {
-
-// The names in a folder.
-inline std::vector<std::string> entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    names.push_back(e.path().filename());
-  }
-  return names;
-}
-
-}  // namespace kantero::testing

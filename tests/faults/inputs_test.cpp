@@ -4,11 +4,9 @@
 // message of that file and its exit code, with nothing sent to the printer
 // but what came before the fault.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,7 +78,8 @@ void expectRefused(const InputFolder& input, const Unreadable& c, const RunResul
   EXPECT_EQ(r.out, screen);
   // A printer file is written whole or not at all.
   EXPECT_FALSE(input.folder.exists("out/printer.prn")) << "a refused run left a printer file";
-  EXPECT_TRUE(entries(input.folder.file("out/tmp")).empty()) << "a temporary folder stays behind";
+  EXPECT_TRUE(folderEntries(input.folder.file("out/tmp")).empty())
+      << "a temporary folder stays behind";
 }
 
 // First the run with every file in place prints, so that each failure
@@ -114,11 +113,6 @@ TEST(UnreadableInput, FileTheUserMayNotRead) {
     expectRefused(input, c,
                   runKantero(input, c.arguments, geteuid() == 0 ? becomeNobody : nullptr));
   }
-}
-
-void pauseMilliseconds(int milliseconds) {
-  timespec t{0, milliseconds * 1000000L};
-  nanosleep(&t, nullptr);
 }
 
 // Opens the FIFO for writing once the program has opened it for reading.

@@ -9,28 +9,12 @@
 
 #include "filter/filter_support.h"
 #include "gtest/gtest.h"
+#include "support/bytes.h"
+#include "support/printer_commands.h"
 #include "support/process.h"
 
 namespace kantero::testing {
 namespace {
-
-const std::string kReset = "\x1b\x40";
-const std::string kEject = "\x1b\x19\x52";
-
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// Waits until the running program has written text on standard error.
-bool waitForErrorLine(RunningProgram& program, const std::string& text, double seconds = 20) {
-  const double deadline = monotonicSeconds() + seconds;
-  while (program.err().find(text) == std::string::npos) {
-    if (!program.running() || monotonicSeconds() > deadline) break;
-    timespec pause{0, 10 * 1000000L};
-    nanosleep(&pause, nullptr);
-  }
-  return program.err().find(text) != std::string::npos;
-}
 
 RasterPage pageInNoColourOrder() {
   RasterPage page = greyPage(8, 2, std::string(16, '\0'));
@@ -109,7 +93,9 @@ TEST(BadRasterInput, EachGivesAnErrorLineAndStatusOneAndNothingAfterIt) {
     EXPECT_EQ(goodStream.compare(0, r.out.size(), r.out), 0) << "not a prefix of the good stream";
     const DecodedStream decoded = decodeStream(r.out, 64);
     EXPECT_EQ(decoded.summary.pages, c.pagesBefore);
-    if (c.pagesBefore == 0 && c.raster.size() < 1800) EXPECT_EQ(r.out, "");
+    if (c.pagesBefore == 0 && c.raster.size() < 1800) {
+      EXPECT_EQ(r.out, "");
+    }
   }
 }
 
@@ -240,9 +226,8 @@ TEST(CancelledJob, StopsWithinARowAndEjectsThePage) {
   // The header and about a third of the rows, then the stream waits.
   const size_t part = raster.size() / 3;
   ASSERT_EQ(write(fd, raster.data(), part), static_cast<ssize_t>(part));
-  ASSERT_TRUE(waitForErrorLine(filter, "INFO: printing page 1")) << filter.err();
-  timespec pause{0, 200 * 1000000L};
-  nanosleep(&pause, nullptr);
+  ASSERT_TRUE(filter.waitForError("INFO: printing page 1")) << filter.err();
+  pauseMilliseconds(200);
   filter.signal(SIGTERM);
   RunResult r = filter.finish(10);
   close(fd);
@@ -272,7 +257,7 @@ TEST(CancelledJob, StopsBetweenRowsOfALongJob) {
       filterProgram(), {"1", "user", "title", "1", "Dither=ErrorDiffusion", folder.file("job.ras")},
       options);
   // The first page is out: the filter is inside a later one.
-  ASSERT_TRUE(waitForErrorLine(filter, "PAGE: 1 1")) << filter.err();
+  ASSERT_TRUE(filter.waitForError("PAGE: 1 1")) << filter.err();
   filter.signal(SIGTERM);
   RunResult r = filter.finish(20);
   EXPECT_FALSE(r.timedOut);

@@ -11,8 +11,8 @@
 
 #include "filter/filter_support.h"
 #include "gtest/gtest.h"
-#include "printer/private_spooler.h"
 #include "support/byte_listener.h"
+#include "support/private_spooler.h"
 
 namespace kantero::testing {
 namespace {

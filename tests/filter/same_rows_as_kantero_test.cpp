@@ -8,19 +8,11 @@
 #include "filter/filter_support.h"
 #include "gtest/gtest.h"
 #include "printer/print_jobs.h"
+#include "support/pictures.h"
+#include "support/printer_commands.h"
 
 namespace kantero::testing {
 namespace {
-
-// A grey KNP picture of the same pixels.
-std::string knpOf(int width, int height, const std::string& grey) {
-  std::string file = "ZORVIK";
-  for (int value : {width, height, 8}) {
-    file += static_cast<char>(value & 0xFF);
-    file += static_cast<char>(value >> 8);
-  }
-  return file + grey;
-}
 
 struct Size {
   int width;
@@ -32,7 +24,8 @@ struct Size {
 std::string kanteroStream(const Size& size, const std::string& grey, const std::string& method,
                           int density, const std::string& matrixFile = "") {
   TempFolder folder;
-  folder.write("PICTURE.KNP", knpOf(size.width, size.height, grey));
+  // A grey KNP picture of the same pixels.
+  folder.write("PICTURE.KNP", knpHeader(size.width, size.height, kKnpGrey) + grey);
   if (!matrixFile.empty()) folder.write("PICTURE.dth", matrixFile);
   RunResult r = runProgram(kanteroProgram(),
                            {"-x" + std::to_string(size.width), "-o0,0", "-d" + method,
@@ -93,8 +86,7 @@ TEST(SameRowsAsKantero, BlankRowsAtTheTopBecomeOneOffsetAndAtTheBottomAreLeftOut
     EXPECT_EQ(filter.summary.commands.verticalOffset, 1);
     // The offset carries the 30 white rows, and the first row sent is the
     // picture's dark frame.
-    const std::string offset = "\x1b\x5f\x59" + std::string(1, 30) + std::string(1, '\0');
-    EXPECT_EQ(r.out.substr(2, 5), offset);
+    EXPECT_EQ(r.out.substr(2, 5), verticalOffset(30));
     EXPECT_LT(filter.pages[0].rows.size(), 120u);
     EXPECT_GE(filter.pages[0].rows.size(), 90u);
     EXPECT_TRUE(sameRowsAsKantero(
@@ -178,7 +170,7 @@ TEST(SameRowsAsKantero, WhitePageIsOnlyAnEject) {
     SCOPED_TRACE(method.dither);
     RunResult r = runFilter(raster, std::string("Dither=") + method.dither);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "\x1b\x40\x1b\x19\x52");
+    EXPECT_EQ(r.out, kReset + kEject);
   }
 }
 

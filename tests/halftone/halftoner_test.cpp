@@ -55,36 +55,34 @@ TEST(Halftoner, LevelZeroInksEveryDotAndLevel64None) {
   }
 }
 
-TEST(Halftoner, BayerAtLevel32IsACheckerboardOnOddSums) {
-  std::unique_ptr<Halftoner> halftoner = make(HalftoneMethod::kBayer);
-  Row row;
-  row.fill(32);
-  for (int r = 0; r < 16; ++r) {
-    halftoner->halftoneRow(r, row.levels, 64, row.dots);
-    for (int x = 0; x < 64; ++x) ASSERT_EQ(row.dot(x), (r + x) % 2 == 1) << r << "," << x;
-  }
-}
-
-TEST(Halftoner, KnuthAtLevel32FillsTopLeftAndBottomRightQuarters) {
-  std::unique_ptr<Halftoner> halftoner = make(HalftoneMethod::kKnuth);
-  Row row;
-  row.fill(32);
-  for (int r = 0; r < 16; ++r) {
-    halftoner->halftoneRow(r, row.levels, 16, row.dots);
-    for (int x = 0; x < 16; ++x) {
-      bool top = r % 8 < 4, left = x % 8 < 4;
-      ASSERT_EQ(row.dot(x), top == left) << r << "," << x;
-    }
-  }
-}
-
-TEST(Halftoner, ErrorDiffusionAtLevel32IsACheckerboardFromTheCorner) {
-  std::unique_ptr<Halftoner> halftoner = make(HalftoneMethod::kErrorDiffusion);
-  Row row;
-  row.fill(32);
-  for (int r = 0; r < 12; ++r) {
-    halftoner->halftoneRow(r, row.levels, 50, row.dots);
-    for (int x = 0; x < 50; ++x) ASSERT_EQ(row.dot(x), (r + x) % 2 == 0) << r << "," << x;
+// Level 32, half of 64, gives each method a pattern of its own.
+TEST(Halftoner, Level32GivesEachMethodsPattern) {
+  struct Case {
+    const char* pattern;
+    HalftoneMethod method;
+    int rows, width;
+    bool (*inked)(int r, int x);
+  };
+  const Case cases[] = {
+      {"Bayer: a checkerboard on odd sums", HalftoneMethod::kBayer, 16, 64,
+       [](int r, int x) { return (r + x) % 2 == 1; }},
+      {"Knuth: the top left and bottom right quarters", HalftoneMethod::kKnuth, 16, 16,
+       [](int r, int x) { return (r % 8 < 4) == (x % 8 < 4); }},
+      {"error diffusion: a checkerboard from the corner", HalftoneMethod::kErrorDiffusion, 12, 50,
+       [](int r, int x) { return (r + x) % 2 == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    // Each case stops at its own first wrong dot, and the next still runs.
+    [&c] {
+      std::unique_ptr<Halftoner> halftoner = make(c.method);
+      Row row;
+      row.fill(32);
+      for (int r = 0; r < c.rows; ++r) {
+        halftoner->halftoneRow(r, row.levels, c.width, row.dots);
+        for (int x = 0; x < c.width; ++x) ASSERT_EQ(row.dot(x), c.inked(r, x)) << r << "," << x;
+      }
+    }();
   }
 }
 

@@ -74,15 +74,6 @@ class LoggingDestination final : public Destination {
   MemoryDestination& memory_;
 };
 
-struct Faults {
-  int switchedOffAttempts = 0;
-  bool unusable = false;
-  int initialiseStatus = 0;
-  int failingBlock = -1;
-  int bytesTaken = 0;
-  bool failFinish = false;
-};
-
 // The largest block the program sends: a data command with 316 bytes of
 // compressed row behind its 5-byte header.
 std::vector<uint8_t> largestDataBlock() {
@@ -132,18 +123,12 @@ class MemoryFile {
   FILE* file_;
 };
 
-// Runs the scenario with the faults on a channel of its own, and returns
-// how it ended, what the screen showed (a failure's message too, as main
-// shows it) and what reached the destination.
-Outcome run(const Faults& faults, Scenario scenario, const std::vector<std::string>& inputs = {},
-            const std::string& writtenInput = "") {
-  MemoryDestination memory;
-  memory.switchedOffAttempts = faults.switchedOffAttempts;
-  memory.unusable = faults.unusable;
-  memory.initialiseStatus = faults.initialiseStatus;
-  memory.failingBlock = faults.failingBlock;
-  memory.bytesTakenOfFailingBlock = faults.bytesTaken;
-  memory.failFinish = faults.failFinish;
+// Runs the scenario on a channel of its own over a memory destination that
+// plays the faults set in `memory`, and returns how it ended, what the
+// screen showed (a failure's message too, as main shows it) and what
+// reached the destination.
+Outcome run(MemoryDestination memory, Scenario scenario,
+            const std::vector<std::string>& inputs = {}, const std::string& writtenInput = "") {
   LoggingDestination logging(memory);
   logging.writtenInput = writtenInput;
   MemoryFile out, reasons;
@@ -174,7 +159,7 @@ Outcome run(const Faults& faults, Scenario scenario, const std::vector<std::stri
 TEST(Channel, WaitsUntilThePrinterAnswersThenResetsIt) {
   for (int switchedOff : {0, 1, 3, 25}) {
     SCOPED_TRACE("switched off for " + std::to_string(switchedOff) + " attempts");
-    Faults faults;
+    MemoryDestination faults;
     faults.switchedOffAttempts = switchedOff;
     Outcome o = run(faults, Scenario::kPrepare);
     EXPECT_EQ(o.out, kPrompt + kPromptBlank);
@@ -201,7 +186,7 @@ TEST(Channel, InitialisationStatusTwoRefusesThePrinter) {
   for (Case c :
        {Case{0, false}, Case{1, false}, Case{2, true}, Case{3, false}, Case{0x90, false}}) {
     SCOPED_TRACE("status " + std::to_string(c.status));
-    Faults faults;
+    MemoryDestination faults;
     faults.initialiseStatus = c.status;
     Outcome o = run(faults, Scenario::kPrepare);
     EXPECT_EQ(o.exitCode, c.refused ? kExitPrinterUnusable : kCompleted);
@@ -221,7 +206,7 @@ TEST(Channel, InitialisationStatusTwoRefusesThePrinter) {
 // A destination refused for good (no such folder, access denied) is the
 // unusable printer: no waiting, nothing sent.
 TEST(Channel, UnusableDestinationEndsTheRunWithoutSending) {
-  Faults faults;
+  MemoryDestination faults;
   faults.unusable = true;
   Outcome o = run(faults, Scenario::kPage);
   EXPECT_EQ(o.exitCode, kExitPrinterUnusable);
@@ -237,19 +222,19 @@ TEST(Channel, PrinterThatIsAnInputIsRefusedBeforeAnythingIsSent) {
   const std::vector<std::string> inputs = {"pic.Q0", "pic.fal", "pic.dth"};
   for (const std::string& written : inputs) {
     SCOPED_TRACE(written);
-    Outcome o = run(Faults{}, Scenario::kPage, inputs, written);
+    Outcome o = run(MemoryDestination{}, Scenario::kPage, inputs, written);
     EXPECT_EQ(o.exitCode, kExitPrinterUnusable);
     EXPECT_EQ(o.out, kPrompt + kPromptBlank + kUnusable);
     EXPECT_EQ(o.reasons, "kantero: printer: this is " + written +
                              ", which the run reads; it is left as it was\n");
     EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "abandon"}));
   }
-  Outcome o = run(Faults{}, Scenario::kPage, inputs, "other.Q0");
+  Outcome o = run(MemoryDestination{}, Scenario::kPage, inputs, "other.Q0");
   EXPECT_EQ(o.exitCode, kCompleted);
 }
 
 TEST(Channel, PageEndsWithTheEjectAsOneBlockThenFinishes) {
-  Outcome o = run(Faults{}, Scenario::kPage);
+  Outcome o = run(MemoryDestination{}, Scenario::kPage);
   EXPECT_EQ(o.exitCode, kCompleted);
   EXPECT_EQ(o.out, kPrompt + kPromptBlank);
   EXPECT_EQ(o.calls, (std::vector<std::string>{"attempt", "initialise", blockLine(kReset, 2),
@@ -276,9 +261,9 @@ TEST(Channel, BlockNotTakenWholeEndsTheRun) {
   const std::vector<std::string> sent = {blockLine(kReset, 2), blockLine(data, 321)};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Faults faults;
+    MemoryDestination faults;
     faults.failingBlock = c.block;
-    faults.bytesTaken = c.taken;
+    faults.bytesTakenOfFailingBlock = c.taken;
     Outcome o = run(faults, Scenario::kPage);
     EXPECT_EQ(o.exitCode, kExitNotTaken);
     EXPECT_EQ(o.out, kPrompt + kPromptBlank + kNotAll);
@@ -295,7 +280,7 @@ TEST(Channel, BlockNotTakenWholeEndsTheRun) {
 // The destination could not finish the page (close failed, job not
 // accepted): the bytes did not all reach the printer.
 TEST(Channel, FailingFinishEndsTheRunWithExitCode9) {
-  Faults faults;
+  MemoryDestination faults;
   faults.failFinish = true;
   Outcome o = run(faults, Scenario::kPage);
   EXPECT_EQ(o.exitCode, kExitNotTaken);

@@ -8,12 +8,10 @@
 //
 // A raw queue with a file: device accepts jobs and writes nothing, which is
 // why the device here is socket://127.0.0.1:PORT.
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,9 +20,9 @@
 
 #include "gtest/gtest.h"
 #include "printer/print_jobs.h"
-#include "printer/private_spooler.h"
 #include "support/byte_listener.h"
 #include "support/bytes.h"
+#include "support/private_spooler.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -63,20 +61,6 @@ class CupsQueueTest : public ::testing::Test {
     }
     o.environment["KANTERO_PRINTER"] = printer;
     return o;
-  }
-
-  // Ends a run that waits with the prompt: still waiting a moment later, it
-  // dies by the break at once.
-  void expectWaitingUntilBreak(RunningProgram& program) {
-    ASSERT_TRUE(program.waitForOutput(kPrompt)) << program.out();
-    program.waitForOutput(kPromptBlank, 0.5);
-    EXPECT_TRUE(program.running());
-    EXPECT_TRUE(endsWith(program.out(), kPrompt)) << program.out();
-    program.signal(SIGINT);
-    RunResult r = program.finish(20);
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
-    EXPECT_TRUE(endsWith(r.out, kPrompt)) << r.out;
   }
 
   std::unique_ptr<PrivateSpooler> spooler_;
@@ -152,7 +136,8 @@ TEST_F(CupsQueueTest, UnknownQueueWaitsWithThePromptUntilBreak) {
   TempFolder folder;
   RunningProgram program(kanteroProgram(), printJobs()[0].arguments,
                          options(std::string("cups:no_such_queue"), folder));
-  expectWaitingUntilBreak(program);
+  ASSERT_NO_FATAL_FAILURE(expectWaitingWithThePrompt(program, 0.5));
+  expectBreakEndsTheWait(program);
   EXPECT_EQ(program.err(),
             "kantero: waiting for cups:no_such_queue: the spooler has no queue no_such_queue\n");
   EXPECT_EQ(spooler_->jobs(kQueue), "");
@@ -206,8 +191,7 @@ TEST_F(CupsQueueTest, RunThatEndsWithoutAPageLeavesNoJob) {
     RunningProgram program(folder.file("app/kantero"), {"PIC.JPG"}, o);
     const double deadline = monotonicSeconds() + 20;
     while (!folder.exists("converter.pid") && monotonicSeconds() < deadline) {
-      timespec pause{0, 20 * 1000000L};
-      nanosleep(&pause, nullptr);
+      pauseMilliseconds(20);
     }
     ASSERT_TRUE(folder.exists("converter.pid")) << program.out() << program.err();
     const pid_t converter = static_cast<pid_t>(std::stol(folder.read("converter.pid")));
@@ -219,8 +203,7 @@ TEST_F(CupsQueueTest, RunThatEndsWithoutAPageLeavesNoJob) {
     // The converter ends with kantero, however kantero ends.
     const double gone = monotonicSeconds() + 5;
     while (kill(converter, 0) == 0 && monotonicSeconds() < gone) {
-      timespec pause{0, 20 * 1000000L};
-      nanosleep(&pause, nullptr);
+      pauseMilliseconds(20);
     }
     EXPECT_NE(kill(converter, 0), 0) << "the converter outlived kantero";
   }
@@ -234,14 +217,8 @@ TEST(CupsDestination, SpoolerNotAnsweringWaitsWithThePromptUntilBreak) {
   o.environment["CUPS_SERVER"] = folder.file("no-spooler/cups.sock");
   o.environment["HOME"] = folder.path();
   RunningProgram program(kanteroProgram(), printJobs()[0].arguments, o);
-  ASSERT_TRUE(program.waitForOutput(kPrompt)) << program.out();
-  program.waitForOutput(kPromptBlank, 0.5);
-  EXPECT_TRUE(program.running());
-  program.signal(SIGINT);
-  RunResult r = program.finish(20);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
-  EXPECT_TRUE(endsWith(r.out, kPrompt)) << r.out;
+  ASSERT_NO_FATAL_FAILURE(expectWaitingWithThePrompt(program, 0.5));
+  expectBreakEndsTheWait(program);
 }
 
 }  // namespace

@@ -2,14 +2,8 @@
 // FIFO, as a user would run it: what the destination receives, what the
 // program shows, and how it ends when the destination is unusable, full,
 // missing, or goes away in the middle of a page.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,14 +52,6 @@ std::string readFifo(int fd, size_t limit, double seconds = 20) {
     }
   }
   return data;
-}
-
-// Collects output for a moment and checks that the program is still
-// waiting with the prompt up and nothing after it.
-void expectStillWaiting(RunningProgram& program) {
-  program.waitForOutput(kPromptBlank, 0.3);
-  EXPECT_TRUE(program.running());
-  EXPECT_TRUE(endsWith(program.out(), kPrompt)) << program.out();
 }
 
 // A regular file receives the reset, the page and the eject, and nothing of
@@ -147,7 +133,7 @@ TEST(FileDestination, RunEndingEarlyLeavesTheFileAsItWas) {
   ASSERT_TRUE(printer.waitForConnections(1));
   std::string sent = printer.received()[0];
   EXPECT_GT(sent.size(), 1000u) << "rows were printed before the picture ended";
-  EXPECT_FALSE(endsWith(sent, "\x1b\x19\x52"));
+  EXPECT_FALSE(endsWith(sent, kEject));
 
   folder.write("printer.out", "the page of an earlier run");
   RunResult byFile =
@@ -183,18 +169,10 @@ TEST(FileDestination, FileWithoutWritePermissionIsAnUnusablePrinter) {
 // only part of the page: the run ends with exit code 9, never as printed,
 // whether the write that fails comes in the middle of the page or when the
 // page is finished, and no printer file is made.
-rlim_t fileSizeLimit = 0;
-
-void limitFileSize() {
-  signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-  rlimit limit{fileSizeLimit, fileSizeLimit};
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
 TEST(FileDestination, FileThatCannotGrowIsABlockNotTaken) {
   struct Case {
     PrintJob job;
-    rlim_t limit;
+    long limit;
   };
   const Case cases[] = {
       {printJobs()[0], 20000},
@@ -204,13 +182,12 @@ TEST(FileDestination, FileThatCannotGrowIsABlockNotTaken) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.job.name);
     std::string reference = fileDestinationBytes(c.job);
-    ASSERT_GT(reference.size(), c.limit);
+    ASSERT_GT(reference.size(), static_cast<size_t>(c.limit));
     TempFolder folder;
     preparePictureFolder(folder);
-    fileSizeLimit = c.limit;
-    RunningProgram program(kanteroProgram(), c.job.arguments,
-                           printerOptions(folder.file("printer.out"), folder), limitFileSize);
-    RunResult r = program.finish();
+    RunOptions options = printerOptions(folder.file("printer.out"), folder, 30);
+    options.fileSizeLimit = c.limit;
+    RunResult r = runProgram(kanteroProgram(), c.job.arguments, options);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 9) << r.out << r.err;
     EXPECT_TRUE(endsWith(r.out, kNotAll)) << r.out;
@@ -295,8 +272,7 @@ TEST(Destinations, UnusablePrintersSayWhy) {
                            c.asNobody && runningAsRoot() ? becomeNobody : nullptr);
     RunResult r = program.finish(20);
     EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
-    EXPECT_EQ(r.out, "ZOR-VIK graphics controler for PC-9801 Ver 1.00\n" + kPrompt + kPromptBlank +
-                         kUnusable);
+    EXPECT_EQ(r.out, kBanner + kPrompt + kPromptBlank + kUnusable);
     EXPECT_EQ(r.err, "kantero: " + c.printer + ": " + c.reason + "\n");
   }
   EXPECT_FALSE(folder.exists("no-such-folder"));
@@ -328,13 +304,8 @@ TEST(DeviceDestination, MissingDeviceWaitsWithThePromptUntilBreak) {
   RunOptions options = printerOptions(device, folder);
   options.environment["TMP"] = tmp.path();
   RunningProgram program(kanteroProgram(), {"-d4", "PHOTO.JPG"}, options);
-  ASSERT_TRUE(program.waitForOutput(kPrompt)) << program.out();
-  expectStillWaiting(program);
-  program.signal(SIGINT);
-  RunResult r = program.finish(20);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
-  EXPECT_TRUE(endsWith(r.out, kPrompt)) << r.out;
+  ASSERT_NO_FATAL_FAILURE(expectWaitingWithThePrompt(program));
+  const RunResult r = expectBreakEndsTheWait(program);
   EXPECT_EQ(count(r.out, kPrompt), 1u);
   // What the prompt waits for, said once.
   EXPECT_EQ(r.err, "kantero: waiting for " + device + ": No such file or directory\n");
@@ -350,8 +321,7 @@ TEST(FifoDestination, WaitsForAReaderThenPrintsThePage) {
   std::string fifo = folder.file("printer.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   RunningProgram program(kanteroProgram(), gridJob().arguments, printerOptions(fifo, folder));
-  ASSERT_TRUE(program.waitForOutput(kPrompt)) << program.out();
-  expectStillWaiting(program);
+  ASSERT_NO_FATAL_FAILURE(expectWaitingWithThePrompt(program));
 
   int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);

@@ -1,15 +1,12 @@
 // What the destination tests print and compare: the print jobs, the
-// folder and environment they run in, and the bytes a regular file
-// receives for a job, the reference every other destination must match
-// byte for byte.
+// folder and environment they run in, the bytes a regular file receives
+// for a job, the reference every other destination must match byte for
+// byte, and the checks of a run that waits for its printer.
 #pragma once
 
-#include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,5 +65,25 @@ inline std::string fileDestinationBytes(const PrintJob& job) {
 }
 
 inline bool runningAsRoot() { return geteuid() == 0; }
+
+// Checks that a run waits for its printer: the prompt is up, and a moment
+// later the program still runs with nothing shown after the prompt.
+inline void expectWaitingWithThePrompt(RunningProgram& program, double moment = 0.3) {
+  ASSERT_TRUE(program.waitForOutput(kPrompt)) << program.out();
+  program.waitForOutput(kPromptBlank, moment);
+  EXPECT_TRUE(program.running());
+  EXPECT_TRUE(endsWith(program.out(), kPrompt)) << program.out();
+}
+
+// Breaks off a run that waits with the prompt: it ends at once by SIGINT,
+// with the prompt the last thing it showed.
+inline RunResult expectBreakEndsTheWait(RunningProgram& program) {
+  program.signal(SIGINT);
+  RunResult r = program.finish(20);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
+  EXPECT_TRUE(endsWith(r.out, kPrompt)) << r.out;
+  return r;
+}
 
 }  // namespace kantero::testing

@@ -5,12 +5,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -19,6 +16,7 @@
 #include "gtest/gtest.h"
 #include "printer/print_jobs.h"
 #include "support/bytes.h"
+#include "support/pictures.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -26,54 +24,46 @@ namespace kantero::testing {
 namespace {
 
 std::set<std::string> names(const std::string& folder) {
-  std::set<std::string> found;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    found.insert(e.path().filename().string());
-  }
-  return found;
+  const std::vector<std::string> entries = folderEntries(folder);
+  return std::set<std::string>(entries.begin(), entries.end());
 }
 
-// A raw RGB picture of width x height and its size file, saying size.
+// A raw RGB picture of width x height and its size file, saying size
+// (which may not be the picture's).
 void writeRawPicture(const TempFolder& folder, const std::string& stem, int width, int height,
                      const std::string& size) {
-  std::string pixels;
-  for (int i = 0; i < width * height; ++i) {
-    pixels += static_cast<char>(i * 7);
-    pixels += static_cast<char>(i * 3);
-    pixels += static_cast<char>(255 - i);
-  }
-  folder.write(stem + ".Q0", pixels);
+  folder.write(stem + ".Q0", rawRgbPicture(width, height));
   folder.write(stem + ".fal", "size\n" + size + "\n");
 }
 
-// A file size limit for the child (the full disk), with SIGXFSZ ignored so
-// that the write past it fails.
-rlim_t fileSizeLimit = 0;
-void limitFileSize() {
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit limit{fileSizeLimit, fileSizeLimit};
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
+// How a run is set up to end without a page, beyond its arguments.
+enum class Setting {
+  kPlain,              // the arguments alone make it fail
+  kFullDisk,           // the printer file cannot grow beyond 3000 bytes
+  kBreakMidPage,       // its picture comes through a FIFO; Ctrl-C mid-page
+  kCrashingConverter,  // lone/kantero, with only a crashing converter on PATH
+};
 
 // One way a run ends without a page.
 struct Ending {
   const char* name;
   std::vector<std::string> arguments;
   int exitCode;  // or -signal for a run that a signal ends
+  Setting setting = Setting::kPlain;
 };
 
-// Runs kantero in folder with the printer printer.out, and a converter
-// folder of its own: a copy of kantero beside the built converters and a
-// JPEG converter that crashes for "crash.jpg".
+// Runs kantero in folder with the printer printer.out, set up as the
+// ending asks. For kCrashingConverter the folder holds lone/kantero, a copy
+// with no converter beside it, and converters/JPG_ZUNO.EXE, which crashes.
 RunResult runEnding(const TempFolder& folder, const Ending& ending) {
   RunOptions options = printerOptions(folder.file("printer.out"), folder, 60);
   options.environment["TMP"] = folder.file("tmp");
-  if (std::string(ending.name) == "the disk is full") {
-    fileSizeLimit = 3000;
-    RunningProgram program(kanteroProgram(), ending.arguments, options, limitFileSize);
-    return program.finish();
+  if (ending.setting == Setting::kFullDisk) {
+    options.fileSizeLimit = 3000;
+    options.timeLimitSeconds = 30;
+    return runProgram(kanteroProgram(), ending.arguments, options);
   }
-  if (std::string(ending.name) == "Ctrl-C in the middle of the page") {
+  if (ending.setting == Setting::kBreakMidPage) {
     // The picture comes through a FIFO that stops after a few rows.
     unlink(folder.file("fed.KNP").c_str());
     mkfifo(folder.file("fed.KNP").c_str(), 0600);
@@ -86,15 +76,15 @@ RunResult runEnding(const TempFolder& folder, const Ending& ending) {
     const double deadline = monotonicSeconds() + 20;
     int unread = 1;
     while (unread > 0 && monotonicSeconds() < deadline && ioctl(fd, FIONREAD, &unread) == 0) {
-      usleep(10000);
+      pauseMilliseconds(10);
     }
-    usleep(100000);
+    pauseMilliseconds(100);
     kill(-program.pid(), SIGINT);
     RunResult r = program.finish();
     close(fd);
     return r;
   }
-  if (std::string(ending.name) == "the converter crashes") {
+  if (ending.setting == Setting::kCrashingConverter) {
     options.environment["PATH"] = folder.file("converters");
     return runProgram(folder.file("lone/kantero"), ending.arguments, options);
   }
@@ -110,9 +100,12 @@ TEST(PrinterFile, RunsThatEndWithoutAPageLeaveTheFileAsItWas) {
       {"the size file does not fit the picture", {"-x40", "short"}, 3},
       {"the height is beyond the page", {"-y3801", "wide"}, 2},
       {"a PNG named .jpg", {"-x40", "shot.jpg"}, 4},
-      {"the disk is full", {"-x400", "-d4", "PICTURE.KNP"}, 9},
-      {"Ctrl-C in the middle of the page", {"-x200", "-d4", "fed.KNP"}, -SIGINT},
-      {"the converter crashes", {"-x40", "crash.jpg"}, 4},
+      {"the disk is full", {"-x400", "-d4", "PICTURE.KNP"}, 9, Setting::kFullDisk},
+      {"Ctrl-C in the middle of the page",
+       {"-x200", "-d4", "fed.KNP"},
+       -SIGINT,
+       Setting::kBreakMidPage},
+      {"the converter crashes", {"-x40", "crash.jpg"}, 4, Setting::kCrashingConverter},
   };
   for (const Ending& ending : endings) {
     for (bool existed : {true, false}) {
@@ -141,7 +134,9 @@ TEST(PrinterFile, RunsThatEndWithoutAPageLeaveTheFileAsItWas) {
         EXPECT_EQ(r.exitCode, ending.exitCode) << r.out << r.err;
       }
       EXPECT_EQ(folder.exists("printer.out"), existed);
-      if (existed) EXPECT_EQ(folder.read("printer.out"), before);
+      if (existed) {
+        EXPECT_EQ(folder.read("printer.out"), before);
+      }
       std::set<std::string> namesAfter = names(folder.path());
       namesAfter.erase("fed.KNP");
       std::set<std::string> expected = namesBefore;
@@ -296,9 +291,9 @@ TEST(PrinterFile, TwoRunsOnOneFileLeaveOneWholePage) {
       ASSERT_EQ(write(fd, picture.data(), half), static_cast<ssize_t>(half));
     const double deadline = monotonicSeconds() + 20;
     while ((unreadBytes(toA) > 0 || unreadBytes(toB) > 0) && monotonicSeconds() < deadline) {
-      usleep(10000);
+      pauseMilliseconds(10);
     }
-    usleep(50000);
+    pauseMilliseconds(50);
     for (int fd : {toA, toB}) {
       ASSERT_EQ(write(fd, picture.data() + half, picture.size() - half),
                 static_cast<ssize_t>(picture.size() - half));

@@ -3,14 +3,13 @@
 // bytes a file gets; a refused connection is a printer not switched on; a
 // printer that hangs up mid-page is a block not taken; an address that can
 // never work is an unusable printer.
-#include <arpa/inet.h>
 #include <netdb.h>
-#include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "printer/print_jobs.h"
@@ -76,15 +75,8 @@ TEST(SocketDestination, RefusedConnectionWaitsWithThePromptUntilBreak) {
 
   TempFolder folder;
   RunningProgram program(kanteroProgram(), printJobs()[0].arguments, printerOptions(uri, folder));
-  ASSERT_TRUE(program.waitForOutput(kPrompt)) << program.out();
-  program.waitForOutput(kPromptBlank, 0.3);
-  EXPECT_TRUE(program.running());
-  EXPECT_TRUE(endsWith(program.out(), kPrompt)) << program.out();
-  program.signal(SIGINT);
-  RunResult r = program.finish(20);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, SIGINT) << "exit code " << r.exitCode;
-  EXPECT_TRUE(endsWith(r.out, kPrompt)) << r.out;
+  ASSERT_NO_FATAL_FAILURE(expectWaitingWithThePrompt(program));
+  expectBreakEndsTheWait(program);
 }
 
 // The printer hangs up after the first bytes: the page did not reach it, so

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,7 +16,10 @@
 extern char** environ;
 
 namespace kantero::testing {
+namespace {
 
+// The environment a program started with these options gets: this
+// process's, with the options' changes, as NAME=value strings.
 std::vector<std::string> environmentFor(const RunOptions& options) {
   std::map<std::string, std::string> variables;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -35,10 +39,17 @@ std::vector<std::string> environmentFor(const RunOptions& options) {
   return result;
 }
 
+}  // namespace
+
 double monotonicSeconds() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+void pauseMilliseconds(int milliseconds) {
+  timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  nanosleep(&t, nullptr);
 }
 
 RunningProgram::RunningProgram(const std::string& program,
@@ -72,6 +83,12 @@ RunningProgram::RunningProgram(const std::string& program,
     dup2(out[1], 1);
     dup2(err[1], 2);
     if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0) _exit(126);
+    if (options.fileSizeLimit) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
+                         static_cast<rlim_t>(*options.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     if (prepareChild != nullptr) prepareChild();
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
@@ -101,12 +118,21 @@ RunningProgram::~RunningProgram() {
 }
 
 bool RunningProgram::waitForOutput(const std::string& text, double seconds) {
+  return waitFor(result_.out, text, seconds);
+}
+
+bool RunningProgram::waitForError(const std::string& text, double seconds) {
+  return waitFor(result_.err, text, seconds);
+}
+
+// Collects output until shown (result_.out or result_.err) holds text.
+bool RunningProgram::waitFor(const std::string& shown, const std::string& text, double seconds) {
   double deadline = monotonicSeconds() + seconds;
-  while (result_.out.find(text) == std::string::npos) {
+  while (shown.find(text) == std::string::npos) {
     double left = deadline - monotonicSeconds();
     if (left <= 0 || !collect(left)) break;
   }
-  return result_.out.find(text) != std::string::npos;
+  return shown.find(text) != std::string::npos;
 }
 
 bool RunningProgram::running() {

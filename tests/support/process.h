@@ -25,6 +25,10 @@ struct RunOptions {
   std::map<std::string, std::optional<std::string>> environment;
   std::string standardInput;
   double timeLimitSeconds = 120;  // runProgram's limit
+  // When set, the program can make no file larger than this many bytes:
+  // the write that would pass the limit fails with EFBIG (SIGXFSZ is
+  // ignored), as on a full disk or a printer that stops taking bytes.
+  std::optional<long> fileSizeLimit;
 };
 
 struct RunResult {
@@ -55,6 +59,8 @@ class RunningProgram {
   // Collects output until standard output holds text, the program ends or
   // the limit passes. True when the text was shown.
   bool waitForOutput(const std::string& text, double seconds = 20);
+  // The same for standard error.
+  bool waitForError(const std::string& text, double seconds = 20);
 
   // Collects what is there and tells whether the program still runs.
   bool running();
@@ -66,6 +72,7 @@ class RunningProgram {
   RunResult finish(double seconds = 30);
 
  private:
+  bool waitFor(const std::string& shown, const std::string& text, double seconds);
   bool collect(double seconds);
   void reap(bool block);
 
@@ -83,10 +90,6 @@ class RunningProgram {
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const RunOptions& options = {});
 
-// The environment a program started with these options gets: this
-// process's, with the options' changes, as NAME=value strings.
-std::vector<std::string> environmentFor(const RunOptions& options);
-
 // For the prepareChild of a run: a child of root drops to the user and
 // group nobody, so that file permissions hold for it; it ends with status
 // 125 when it cannot.
@@ -94,6 +97,8 @@ void becomeNobody();
 
 // Seconds on the monotonic clock, for waits with a limit.
 double monotonicSeconds();
+// Sleeps that long, for the pauses between the looks of such a wait.
+void pauseMilliseconds(int milliseconds);
 
 // How a run ended and what it showed (the first 2000 bytes of each), for
 // assertion messages.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kantero::testing {
 
@@ -28,5 +29,9 @@ class TempFolder {
 // Reads a whole file by path; throws when it cannot.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+
+// The names of the entries of a folder, in no particular order, to see
+// what a run left behind; throws when the folder cannot be read.
+std::vector<std::string> folderEntries(const std::string& folder);
 
 }  // namespace kantero::testing

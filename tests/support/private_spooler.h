@@ -6,7 +6,6 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -142,8 +141,7 @@ class PrivateSpooler {
                    folder_.read("log/error_log");
         return;
       }
-      timespec pause{0, 50 * 1000000L};
-      nanosleep(&pause, nullptr);
+      pauseMilliseconds(50);
     }
   }
 
@@ -175,8 +173,7 @@ class PrivateSpooler {
       RunResult r = runProgram(findTool(name), arguments, clientOptions(20));
       bool notConnected = r.exitCode != 0 && (r.err + r.out).find("connect") != std::string::npos;
       if (!notConnected || monotonicSeconds() > deadline) return r;
-      timespec pause{0, 50 * 1000000L};
-      nanosleep(&pause, nullptr);
+      pauseMilliseconds(50);
     }
   }
 
