@@ -6,7 +6,6 @@
 // refused in one error line by the converter. Never a crash, a hang, or an
 // exit code the run cannot end with.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
