@@ -3,6 +3,7 @@
 // pixel against what the stored samples must show on white paper; damage
 // that must be refused and damage that only warns.
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -226,14 +227,9 @@ std::string big32(uint32_t v) {
   return {char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
 }
 
-// The CRC-32 that PNG chunks carry, bit by bit.
+// The CRC-32 that PNG chunks carry.
 uint32_t crc32Of(const std::string& bytes) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (char byte : bytes) {
-    crc ^= uint8_t(byte);
-    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? 0xEDB88320 ^ (crc >> 1) : crc >> 1;
-  }
-  return ~crc;
+  return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
 }
 
 std::string makeChunk(const std::string& name, const std::string& body) {

@@ -9,6 +9,8 @@
 // src/convert/converters.list (support/converter_list.h, made by CMake); a
 // converter of the list without an entry fails every test of the suite, so
 // a new reader cannot be left out.
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
@@ -115,12 +117,9 @@ std::string hugePi(std::string bytes) {
 
 // The chunk's CRC over its type and data, as PNG computes it.
 uint32_t pngCrc(const std::string& bytes, size_t from, size_t length) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = from; i < from + length; ++i) {
-    crc ^= byteAt(bytes, i);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
+  EXPECT_LE(from + length, bytes.size()) << "the chunk lies beyond the PNG sample";
+  if (from + length > bytes.size()) return 0;
+  return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + from), uInt(length)));
 }
 
 std::string hugePng(std::string bytes) {
