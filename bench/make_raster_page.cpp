@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "support/grey_raster_header.h"
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_raster_page IN.pgm OUT.ras\n");
@@ -36,17 +38,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_raster_page: cannot write %s\n", argv[2]);
     return 1;
   }
-  cups_page_header2_t header{};
-  header.cupsWidth = width;
-  header.cupsHeight = height;
-  header.cupsBitsPerColor = 8;
-  header.cupsBitsPerPixel = 8;
-  header.cupsBytesPerLine = width;
-  header.cupsColorOrder = CUPS_ORDER_CHUNKED;
-  header.cupsColorSpace = CUPS_CSPACE_W;
-  header.cupsNumColors = 1;
-  header.NumCopies = 1;
-  header.HWResolution[0] = header.HWResolution[1] = 300;
+  cups_page_header2_t header = kantero::testing::greyRasterHeader(width, height);
   header.PageSize[0] = 595;
   header.PageSize[1] = 842;
   bool written = cupsRasterWriteHeader2(raster, &header) &&

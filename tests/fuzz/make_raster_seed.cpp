@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "support/grey_raster_header.h"
+
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: make_raster_seed OUT.ras [-u] WIDTHxHEIGHT[xCOPIES]...\n");
@@ -31,17 +33,7 @@ int main(int argc, char** argv) {
   for (int i = first; i < argc; ++i) {
     unsigned width = 0, height = 0, copies = 1;
     if (std::sscanf(argv[i], "%ux%ux%u", &width, &height, &copies) < 2) return 1;
-    cups_page_header2_t header{};
-    header.cupsWidth = width;
-    header.cupsHeight = height;
-    header.cupsBitsPerColor = 8;
-    header.cupsBitsPerPixel = 8;
-    header.cupsBytesPerLine = width;
-    header.cupsColorOrder = CUPS_ORDER_CHUNKED;
-    header.cupsColorSpace = CUPS_CSPACE_W;
-    header.cupsNumColors = 1;
-    header.NumCopies = copies;
-    header.HWResolution[0] = header.HWResolution[1] = 300;
+    cups_page_header2_t header = kantero::testing::greyRasterHeader(width, height, copies);
     std::vector<unsigned char> row(width);
     written = written && cupsRasterWriteHeader2(raster, &header);
     for (unsigned y = 0; y < height && written; ++y) {
