@@ -5,6 +5,7 @@
 
 #include <pappl/pappl.h>
 
+#include "halftone/density.h"
 #include "halftone/dither_choice.h"
 #include "ipp/drivers.h"
 #include "ipp/media.h"
@@ -13,7 +14,7 @@ namespace kantero {
 
 struct JobChoices {
   Dither dither = Dither::kKnuth;
-  int density = 3;
+  int density = kDefaultDriverDensity;  // 1..10, levelTableForDriverDensity
   int copies = 1;
   // The job's medium (media or media-col, else the printer's default):
   // always one of the driver's.

@@ -12,8 +12,12 @@ namespace {
 // it open.
 std::optional<Dither> ditherOfIntent(const PrintIntent& intent) {
   if (intent.colorMode == "bi-level") return Dither::kThreshold;
-  if (intent.quality == 3) return Dither::kThreshold;
-  if (intent.quality == 5) return Dither::kErrorDiffusion;
+  // Draft and high quality choose as the CUPS driver's print qualities do;
+  // normal quality leaves the halftone to the printer's own default.
+  if (intent.quality == static_cast<int>(PrintQuality::kDraft) ||
+      intent.quality == static_cast<int>(PrintQuality::kHigh)) {
+    return ditherOfPrintQuality(static_cast<PrintQuality>(*intent.quality));
+  }
   if (intent.content == "text") return Dither::kThreshold;
   if (intent.content == "photo") return Dither::kErrorDiffusion;
   return std::nullopt;

@@ -8,7 +8,8 @@
 //   2. else what the job's own print-color-mode, print-quality and
 //      print-content-optimize say: bi-level, draft or text print with the
 //      plain threshold, high quality or photo with error diffusion (in that
-//      order of precedence); normal quality, auto, graphic and
+//      order of precedence; draft and high through ditherOfPrintQuality, as
+//      the CUPS driver maps them); normal quality, auto, graphic and
 //      text-and-graphic say nothing;
 //   3. else the printer's kantero-halftone-default (not auto);
 //   4. else what the printer's defaults of those three options say;
@@ -20,14 +21,16 @@
 //
 // print-darkness (the job's, -100..100, else the printer's default) adds
 // to printer-darkness-configured (0..100); the sum, held to 0..100, picks
-// one of the ten density curves: 0..9 the lightest (10), 10..19 the next
-// (9), and so on to 90..100, the darkest (1). printer-darkness-configured
-// starts at 75, kantero's own default curve 3.
+// one of the printing front ends' ten density curves (the CUPS driver's
+// Density, levelTableForDriverDensity): 0..9 the lightest (10), 10..19 the
+// next (9), and so on to 90..100, the darkest (1). printer-darkness-configured
+// starts at 75, the driver's default Density 3.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "halftone/density.h"
 #include "halftone/dither_choice.h"
 
 namespace kantero {
@@ -60,7 +63,8 @@ Dither ditherFor(const HalftoneRequest& request);
 // The density curve, 1 (darkest) .. 10 (lightest).
 int densityForDarkness(int printDarkness, int darknessConfigured);
 
-// printer-darkness-configured of a new printer: the middle of curve 3's band.
+// printer-darkness-configured of a new printer: the middle of the band of
+// the driver's default Density.
 inline constexpr int kDefaultDarknessConfigured = 75;
 
 }  // namespace kantero

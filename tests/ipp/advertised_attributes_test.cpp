@@ -121,10 +121,12 @@ struct Expected {
 
 const char* const kMedia300 =
     "iso_a4_210x297mm,om_paper1_211.67x245.54mm,om_paper2_211.67x321.74mm,jis_b5_182x257mm,"
-    "om_paper4_211.67x67.74mm,jpn_hagaki_100x148mm,om_postcard-rotated_148x100mm";
+    "om_paper4_211.67x67.74mm,jpn_hagaki_100x148mm,om_postcard-rotated_148x100mm,"
+    "na_letter_8.5x11in,iso_a5_148x210mm";
 const char* const kMedia360 =
     "iso_a4_210x297mm,om_paper1_176.39x204.62mm,om_paper2_176.39x268.12mm,jis_b5_182x257mm,"
-    "om_paper4_176.39x56.45mm,jpn_hagaki_100x148mm,om_postcard-rotated_148x100mm";
+    "om_paper4_176.39x56.45mm,jpn_hagaki_100x148mm,om_postcard-rotated_148x100mm,"
+    "na_letter_8.5x11in,iso_a5_148x210mm";
 
 // What both drivers say alike.
 const Expected kCommon[] = {
@@ -161,16 +163,16 @@ TEST_F(AdvertisedAttributes, EachDriverSaysWhatThePrinterTakes) {
         {"urf-supported", "V1.5,W8,PQ3-4-5,FN3,IS1,MT1,OB10,RS300"},
         {"media-supported", kMedia300},
         {"media-col-ready",
-         "{media-bottom-margin=1897 media-left-margin=635 media-right-margin=635 "
+         "{media-bottom-margin=2032 media-left-margin=635 media-right-margin=635 "
          "media-size={x-dimension=21000 y-dimension=29700} media-size-name=iso_a4_210x297mm "
-         "media-source=main media-top-margin=1897 media-type=stationery}"}}},
+         "media-source=main media-top-margin=2032 media-type=stationery}"}}},
       {"p360",
        {{"pwg-raster-document-resolution-supported", "360dpi"},
         {"printer-resolution-supported", "360dpi"},
         {"urf-supported", "V1.5,W8,PQ3-4-5,FN3,IS1,MT1,OB10,RS360"},
         {"media-supported", kMedia360},
         {"media-col-ready",
-         "{media-bottom-margin=3916 media-left-margin=2047 media-right-margin=2047 "
+         "{media-bottom-margin=3916 media-left-margin=2329 media-right-margin=2329 "
          "media-size={x-dimension=21000 y-dimension=29700} media-size-name=iso_a4_210x297mm "
          "media-source=main media-top-margin=3916 media-type=stationery}"}}},
   };

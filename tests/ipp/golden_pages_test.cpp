@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ipp/raster_documents.h"
+#include "support/driver_density.h"
 #include "support/printer_application.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -123,6 +125,12 @@ const RasterCase kRasterCases[] = {
      centred(sheet(2149, 3035, 300), 2000, 2600),
      {},
      ""},
+    {"letter_full_sheet",
+     "p300",
+     sheet(2550, 3300, 300),
+     centred(sheet(2550, 3300, 300), 2400, 2900),
+     {},
+     ""},
     {"full_sheet_360dpi",
      "p360",
      sheet(2976, 4209, 360),
@@ -173,41 +181,55 @@ TEST_F(GoldenPages, BlackEightPrintsAsTheSameGreyPage) {
   EXPECT_TRUE(grey == black);
 }
 
+// kantero's -g1 is the identity, the printer's default Density 3; another
+// Density is kantero's -g0 with that curve's density file.
 struct PictureCase {
   const char* name;
   const char* file;  // in tests/samples
   const char* format;
   std::vector<std::string> attributes;
   std::vector<std::string> kanteroOptions;
+  int density = 3;  // the Density print-darkness picks
 };
 
 const PictureCase kPictureCases[] = {
-    {"jpeg", "jpeg/libjpeg-turbo/testorig.jpg", "image/jpeg", {}, {}},
-    {"png_with_alpha", "png/netpbm_rgba16.png", "image/png", {}, {}},
-    {"webp_with_alpha", "webp/cwebp_lossy_alpha.webp", "image/webp", {}, {}},
+    {"jpeg", "jpeg/libjpeg-turbo/testorig.jpg", "image/jpeg", {}, {"-g1"}},
+    {"png_with_alpha", "png/netpbm_rgba16.png", "image/png", {}, {"-g1"}},
+    {"webp_with_alpha", "webp/cwebp_lossy_alpha.webp", "image/webp", {}, {"-g1"}},
     {"jpeg_exif_orientation",
      "jpeg/exif-orientation-examples/Landscape_6.jpg",
      "image/jpeg",
      {},
-     {}},
-    {"heic", "heif/heif-enc_lossy_alpha.heic", "image/heic", {}, {}},
-    {"tiff", "tiff/libtiff/palette-1c-8b.tiff", "image/tiff", {}, {}},
-    {"gif", "gif/giflib/treescap-interlaced.gif", "image/gif", {}, {}},
-    {"bmp", "bmp/libjpeg-turbo/shira_bird8.bmp", "image/bmp", {}, {}},
-    {"mag", "mag/pc98src_lsp_MOYO.MAG", "image/x-mag", {}, {}},
-    {"pi", "pi/synth_xv_16c_101x37.pi", "image/x-pi", {}, {}},
-    {"typed_by_its_bytes", "jpeg/libjpeg-turbo/testorig.jpg", "application/octet-stream", {}, {}},
+     {"-g1"}},
+    {"heic", "heif/heif-enc_lossy_alpha.heic", "image/heic", {}, {"-g1"}},
+    {"tiff", "tiff/libtiff/palette-1c-8b.tiff", "image/tiff", {}, {"-g1"}},
+    {"gif", "gif/giflib/treescap-interlaced.gif", "image/gif", {}, {"-g1"}},
+    {"bmp", "bmp/libjpeg-turbo/shira_bird8.bmp", "image/bmp", {}, {"-g1"}},
+    {"mag", "mag/pc98src_lsp_MOYO.MAG", "image/x-mag", {}, {"-g1"}},
+    {"pi", "pi/synth_xv_16c_101x37.pi", "image/x-pi", {}, {"-g1"}},
+    {"typed_by_its_bytes",
+     "jpeg/libjpeg-turbo/testorig.jpg",
+     "application/octet-stream",
+     {},
+     {"-g1"}},
     {"b5_error_diffusion",
      "jpeg/libjpeg-turbo/testorig.jpg",
      "image/jpeg",
      {"keyword media jis_b5_182x257mm", "enum print-quality 5"},
-     {"-p3", "-d4"}},
+     {"-p3", "-d4", "-g1"}},
     {"postcard_long_edge_spiral",
      "png/netpbm_grey_alpha8.png",
      "image/png",
      {"keyword media om_postcard-rotated_148x100mm", "keyword kantero-halftone spiral",
       "integer print-darkness -50"},
-     {"-p6", "-d2", "-g8"}},
+     {"-p6", "-d2", "-g0"},
+     8},
+    {"darkest_error_diffusion",
+     "jpeg/libjpeg-turbo/testorig.jpg",
+     "image/jpeg",
+     {"keyword print-content-optimize photo", "integer print-darkness 25"},
+     {"-d4", "-g0"},
+     1},
 };
 
 TEST_F(GoldenPages, PicturesAreKanterosBytes) {
@@ -216,10 +238,14 @@ TEST_F(GoldenPages, PicturesAreKanterosBytes) {
     const std::string file = samplesFolder() + "/" + c.file;
     const std::string got = printed("p300", file, c.format, c.name, c.attributes);
 
+    // The picture in a folder of its own, its density file beside it.
     TempFolder folder;
     mkdir(folder.file("tmp").c_str(), 0700);
+    const std::string picture = std::string("PICTURE") + std::strrchr(c.file, '.');
+    folder.write(picture, readFile(file));
+    folder.write("PICTURE.gma", driverDensityFile(c.density));
     std::vector<std::string> arguments = c.kanteroOptions;
-    arguments.push_back(file);
+    arguments.push_back(picture);
     const RunResult r =
         runProgram(kanteroProgram(), arguments,
                    kanteroOptions(folder.path(), folder.file("kantero.prn"), folder.file("tmp")));

@@ -19,7 +19,7 @@ struct ExpectedMedium {
   int length;
 };
 
-// In the model's order (-p0 .. -p6). A dot-sized paper's sheet is its area
+// In the model's order (-p0 .. -p6, then US Letter and A5). A dot-sized paper's sheet is its area
 // rounded up: 2500 dots at 300 dpi are 211.666... mm, 21167 hundredths.
 const std::vector<ExpectedMedium> k300 = {
     {"iso_a4_210x297mm", 21000, 29700},
@@ -29,6 +29,8 @@ const std::vector<ExpectedMedium> k300 = {
     {"om_paper4_211.67x67.74mm", 21167, 6774},
     {"jpn_hagaki_100x148mm", 10000, 14800},
     {"om_postcard-rotated_148x100mm", 14800, 10000},
+    {"na_letter_8.5x11in", 21590, 27940},
+    {"iso_a5_148x210mm", 14800, 21000},
 };
 const std::vector<ExpectedMedium> k360 = {
     {"iso_a4_210x297mm", 21000, 29700},
@@ -38,20 +40,23 @@ const std::vector<ExpectedMedium> k360 = {
     {"om_paper4_176.39x56.45mm", 17639, 5645},
     {"jpn_hagaki_100x148mm", 10000, 14800},
     {"om_postcard-rotated_148x100mm", 14800, 10000},
+    {"na_letter_8.5x11in", 21590, 27940},
+    {"iso_a5_148x210mm", 14800, 21000},
 };
 
 struct ExpectedTable {
   int dpi;
   const std::vector<ExpectedMedium>* media;
-  // The widest margins: B5's sides (75 dots at 300 dpi, 290 at 360) and
-  // the postcard's ends at 300 dpi (224 dots), A4's at 360 (555 dots).
+  // The widest margins: at 300 dpi B5's and Letter's sides (75 dots) and
+  // A5's ends (2480 - 2000 dots halved, 240); at 360 dpi Letter's sides
+  // ((3060 - 2400) / 2, 330 dots, 23.283 mm rounded up) and A4's ends (555).
   int sideMargin;
   int endMargin;
 };
 
 TEST(MediaTable, OffersEveryPaperWithItsNameSheetAndTheWidestMargins) {
   for (const ExpectedTable& expected :
-       {ExpectedTable{300, &k300, 635, 1897}, ExpectedTable{360, &k360, 2047, 3916}}) {
+       {ExpectedTable{300, &k300, 635, 2032}, ExpectedTable{360, &k360, 2329, 3916}}) {
     SCOPED_TRACE(expected.dpi);
     const MediaTable table(kanteroModel(), expected.dpi);
     ASSERT_EQ(table.media().size(), expected.media->size());
@@ -69,7 +74,7 @@ TEST(MediaTable, OffersEveryPaperWithItsNameSheetAndTheWidestMargins) {
     }
     EXPECT_EQ(table.sideMargin(), expected.sideMargin);
     EXPECT_EQ(table.endMargin(), expected.endMargin);
-    EXPECT_EQ(table.find("na_letter_8.5x11in"), nullptr);
+    EXPECT_EQ(table.find("na_legal_8.5x14in"), nullptr);
     EXPECT_EQ(table.find(nullptr), nullptr);
   }
 }
@@ -89,7 +94,9 @@ TEST(MediaTable, KnowsASheetByItsDotsWithinTwoPerCent) {
       {1748, 1181, "om_postcard-rotated_148x100mm"},
       {2500, 2900, "om_paper1_211.67x245.54mm"},
       {2400, 3100, nullptr},  // the printable area, no sheet
-      {2550, 3300, nullptr},  // US Letter
+      {2550, 3300, "na_letter_8.5x11in"},
+      {1748, 2480, "iso_a5_148x210mm"},
+      {2550, 4200, nullptr},  // US Legal, no paper of the printer
   };
   for (const PageCase& c : cases) {
     const Medium* got = table.matchingPage(c.width, c.height);

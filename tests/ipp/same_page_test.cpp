@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ipp/raster_documents.h"
+#include "support/driver_density.h"
 #include "support/pictures.h"
 #include "support/printer_application.h"
 #include "support/process.h"
@@ -35,10 +36,13 @@ struct Method {
 constexpr Method kMethods[] = {{"1", "Knuth", "knuth"},
                                {"2", "Spiral", "spiral"},
                                {"3", "Bayer", "bayer"},
-                               {"4", "ErrorDiffusion", "error-diffusion"}};
+                               {"4", "ErrorDiffusion", "error-diffusion"},
+                               // The plain threshold is the user's matrix
+                               // of 64 times level 32 (PICTURE.dth).
+                               {"0", "Threshold", "threshold"}};
 
 struct Density {
-  int curve;          // -g, Density=
+  int curve;          // Density=, kantero's -g0 with that curve's density file
   int printDarkness;  // what picks that curve from printer-darkness-configured 75
 };
 
@@ -61,15 +65,19 @@ TEST(SamePage, GivesTheSameBytesThroughTheCommandLineTheFilterAndThePrinterAppli
   writeRaster(folder.file("page.pwg"), page);
   writeRaster(folder.file("page.ras"), page);
   mkdir(folder.file("tmp").c_str(), 0700);
+  std::string threshold;
+  for (int i = 0; i < 64; ++i) threshold += "32 ";
+  folder.write("PICTURE.dth", threshold);
 
   for (const Method& m : kMethods) {
     for (const Density& d : kDensities) {
       const std::string name = std::string(m.halftone) + "-" + std::to_string(d.curve);
       SCOPED_TRACE(name);
+      folder.write("PICTURE.gma", driverDensityFile(d.curve));
       const RunResult kantero =
           runProgram(kanteroProgram(),
-                     {"-x" + std::to_string(kWidth), "-o0,0", std::string("-d") + m.kantero,
-                      "-g" + std::to_string(d.curve), "PICTURE.KNP"},
+                     {"-x" + std::to_string(kWidth), "-o0,0", std::string("-d") + m.kantero, "-g0",
+                      "PICTURE.KNP"},
                      kanteroOptions(folder.path(), folder.file(name + ".prn"), folder.file("tmp")));
       ASSERT_EQ(kantero.exitCode, 0) << describeRun(kantero);
       const std::string expected = folder.read(name + ".prn");
