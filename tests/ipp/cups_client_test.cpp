@@ -18,13 +18,14 @@
 namespace kantero::testing {
 namespace {
 
-// Two A4 pages, each a grey rectangle in the middle (half grey, then a
-// quarter) under a line of text.
+// Two A4 pages, each a grey rectangle in the middle (60 % dark, then a
+// quarter) under a line of text. (Error diffusion turns an even half grey
+// into a checkerboard, which repeats every 8 dots as a matrix does.)
 constexpr const char* kTwoPages =
     "%!PS\n"
     "<< /PageSize [595 842] >> setpagedevice\n"
     "/Helvetica findfont 24 scalefont setfont\n"
-    "0.5 setgray 100 300 395 300 rectfill 0 setgray 100 650 moveto (kantero, page 1) show\n"
+    "0.4 setgray 100 300 395 300 rectfill 0 setgray 100 650 moveto (kantero, page 1) show\n"
     "showpage\n"
     "0.75 setgray 100 300 395 300 rectfill 0 setgray 100 650 moveto (kantero, page 2) show\n"
     "showpage\n";
@@ -134,7 +135,7 @@ TEST_F(CupsClient, APhotographPrintsAsKanteroPrintsItWithTheMethodOfItsQuality) 
     SCOPED_TRACE(std::string("print-quality ") + q.value);
     const std::string got = printed(photo, std::string("photo-") + q.value, q.value);
     // kantero's own run; -d0 with a matrix of the middle level everywhere
-    // is the threshold.
+    // is the threshold, -g1 the printer's default density.
     TempFolder folder;
     mkdir(folder.file("tmp").c_str(), 0700);
     writeFile(folder.file("photo.jpg"), readFile(photo));
@@ -142,6 +143,7 @@ TEST_F(CupsClient, APhotographPrintsAsKanteroPrintsItWithTheMethodOfItsQuality) 
     for (int i = 0; i < 64; ++i) matrix += "32 ";
     folder.write("photo.dth", matrix);
     std::vector<std::string> arguments = q.kanteroDither;
+    arguments.push_back("-g1");
     arguments.push_back("photo.jpg");
     const RunResult r =
         runProgram(kanteroProgram(), arguments,

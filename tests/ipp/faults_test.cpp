@@ -162,11 +162,13 @@ RasterDocument a4Pages(int pages) {
   return d;
 }
 
+// What kantero prints of the picture with the printer's default density
+// (the identity, -g1).
 std::string kanteroPrints(const std::string& picture) {
   TempFolder folder;
   mkdir(folder.file("tmp").c_str(), 0700);
   const RunResult r =
-      runProgram(kanteroProgram(), {picture},
+      runProgram(kanteroProgram(), {"-g1", picture},
                  kanteroOptions(folder.path(), folder.file("kantero.prn"), folder.file("tmp")));
   EXPECT_EQ(r.exitCode, 0) << describeRun(r);
   return folder.read("kantero.prn");
