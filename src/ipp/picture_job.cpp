@@ -13,6 +13,7 @@
 #include "ipp/printer_turn.h"
 #include "ipp/printing_mark.h"
 #include "ipp/turned_picture.h"
+#include "page/converted_page.h"
 #include "page/layout.h"
 #include "page/page_printer.h"
 #include "page/picture_page.h"
@@ -71,8 +72,11 @@ class PictureJob {
   void print(const PictureFormat& format, const char* path);
 
  private:
-  // Prints the picture (or what the turn makes of it) as the job's page.
-  void printPage(PictureRows& picture, PictureRows& source, const PageSetup& base);
+  // The picture's layout on the job's paper, as kantero lays it out.
+  std::unique_ptr<PageLayout> layoutFor(int width, int height) const;
+  // Ends the job's page once its rows are read: drops it when the job was
+  // cancelled, else ejects it.
+  void endPage(const RowsRead& read);
 
   pappl_job_t* job_;
   JobChoices choices_;
@@ -93,32 +97,44 @@ void PictureJob::print(const PictureFormat& format, const char* path) {
               choices_.medium->name, ditherName(choices_.dither), choices_.density, choices_.copies,
               choices_.copies == 1 ? "copy" : "copies");
 
-  printer_->startJob();
   ConversionFolder folder;
-  logConverterLines(job_, convertPicture(format, path, folder, kNtsc, ConverterLines::kGathered));
-  std::unique_ptr<KnpPicture> picture = KnpPicture::open(folder.knpPath(), kNtsc);
   if (const std::optional<Turn> turn = turnOf(orientation_)) {
+    // A turned picture is read in the order of the turn, so it is converted
+    // whole first.
+    printer_->startJob();
+    logConverterLines(job_, convertPicture(format, path, folder, kNtsc, ConverterLines::kGathered));
+    std::unique_ptr<KnpPicture> picture = KnpPicture::open(folder.knpPath(), kNtsc);
     TurnedPicture turned(*picture, *turn);
-    printPage(turned, *picture, setup);
-  } else {
-    printPage(*picture, *picture, setup);
+    const auto layout = layoutFor(turned.width(), turned.height());
+    turned.useLevels(setup.levels.levelOfGrey);
+    turned.prepare(*layout);
+    setup.placeAs(*layout);
+    printer_->startPage(setup);
+    const RowsRead read = addPictureRows(turned, *layout, *printer_);
+    turned.finish();
+    endPage(read);
+    return;
   }
+  // As it stands, the picture is halftoned as its converter writes it, the
+  // way every front end prints a converted picture; the printer hears
+  // nothing before the converter has ended well and the picture is known to
+  // be readable.
+  const HeldConvertedPicture held = holdConvertedPicture(
+      format, path, folder, kNtsc, ConverterLines::kGathered,
+      [this](int width, int height) { return layoutFor(width, height); }, setup, *printer_);
+  logConverterLines(job_, held.lines);
+  held.refuseUnreadablePicture();
+  printer_->startJob();
+  endPage(sendConvertedPicture(held, *printer_));
 }
 
-void PictureJob::printPage(PictureRows& picture, PictureRows& source, const PageSetup& base) {
-  const PrinterModel& model = kanteroModel();
+std::unique_ptr<PageLayout> PictureJob::layoutFor(int width, int height) const {
   LayoutRequest request;
   request.paper = choices_.medium->paperIndex;
-  const auto layout =
-      std::make_unique<PageLayout>(layOutPage(request, picture.width(), picture.height(), model));
-  picture.useLevels(base.levels.levelOfGrey);
-  if (&picture != &source) static_cast<TurnedPicture&>(picture).prepare(*layout);
+  return std::make_unique<PageLayout>(layOutPage(request, width, height, kanteroModel()));
+}
 
-  PageSetup setup = base;
-  setup.placeAs(*layout);
-  printer_->startPage(setup);
-  const RowsRead read = addPictureRows(picture, *layout, *printer_);
-  picture.finish();
+void PictureJob::endPage(const RowsRead& read) {
   if (read.stopped) {
     // Cancelled: nothing of the page reaches the printer.
     destination_.abandon();

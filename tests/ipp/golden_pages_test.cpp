@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -254,6 +255,90 @@ TEST_F(GoldenPages, PicturesAreKanterosBytes) {
     ASSERT_FALSE(got.empty()) << app_->logTail();
     EXPECT_TRUE(got == expected) << got.size() << " bytes printed, " << expected.size()
                                  << " from kantero";
+  }
+}
+
+// An 8-bit BMP of greys (a grey palette, rows bottom up, each padded to
+// four bytes), greyAt(x, y) for x < width, y < height.
+template <typename GreyAt>
+std::string greyBmp(int width, int height, GreyAt greyAt) {
+  const int stride = (width + 3) / 4 * 4;
+  const int offset = 14 + 40 + 256 * 4;
+  std::string bmp;
+  auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp.push_back(static_cast<char>(value >> (8 * i)));
+  };
+  bmp += "BM";
+  put(static_cast<uint32_t>(offset + stride * height), 4);
+  put(0, 4);
+  put(offset, 4);
+  put(40, 4);
+  put(static_cast<uint32_t>(width), 4);
+  put(static_cast<uint32_t>(height), 4);
+  put(1, 2);
+  put(8, 2);
+  put(0, 4);
+  put(static_cast<uint32_t>(stride * height), 4);
+  put(2835, 4);
+  put(2835, 4);
+  put(256, 4);
+  put(0, 4);
+  for (uint32_t grey = 0; grey < 256; ++grey) put(grey | grey << 8 | grey << 16, 4);
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) bmp.push_back(static_cast<char>(greyAt(x, y)));
+    bmp.append(static_cast<size_t>(stride - width), '\0');
+  }
+  return bmp;
+}
+
+// A picture sent with orientation-requested prints as kantero prints the
+// picture turned beforehand: a quarter counter-clockwise for landscape, a
+// quarter clockwise for reverse landscape, a half turn for reverse
+// portrait. The picture is wider than high and has no symmetry, so every
+// wrong turn or mirror shows.
+TEST_F(GoldenPages, TurnedPicturesAreKanterosBytesOfThePictureTurnedBeforehand) {
+  constexpr int kW = 331, kH = 127;
+  auto grey = [](int x, int y) {
+    if (x < 20 && y < 10) return 0;  // a black corner, top left
+    return (x * 5 + y * y / 3) % 256;
+  };
+  struct TurnCase {
+    const char* name;
+    int orientation;
+    bool quarter;  // width and height change places
+    // The turned picture's pixel (x, y) is the sent picture's (*sx, *sy).
+    void (*source)(int x, int y, int* sx, int* sy);
+  };
+  const TurnCase cases[] = {
+      {"portrait", 3, false, [](int x, int y, int* sx, int* sy) { *sx = x, *sy = y; }},
+      {"landscape", 4, true, [](int x, int y, int* sx, int* sy) { *sx = kW - 1 - y, *sy = x; }},
+      {"reverse_landscape", 5, true,
+       [](int x, int y, int* sx, int* sy) { *sx = y, *sy = kH - 1 - x; }},
+      {"reverse_portrait", 6, false,
+       [](int x, int y, int* sx, int* sy) { *sx = kW - 1 - x, *sy = kH - 1 - y; }},
+  };
+  TempFolder sent;
+  sent.write("sent.bmp", greyBmp(kW, kH, grey));
+  for (const TurnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got =
+        printed("p300", sent.file("sent.bmp"), "image/bmp", std::string("turned_") + c.name,
+                {"enum orientation-requested " + std::to_string(c.orientation)});
+
+    TempFolder folder;
+    mkdir(folder.file("tmp").c_str(), 0700);
+    folder.write("PICTURE.bmp",
+                 greyBmp(c.quarter ? kH : kW, c.quarter ? kW : kH, [&](int x, int y) {
+                   int sx = 0, sy = 0;
+                   c.source(x, y, &sx, &sy);
+                   return grey(sx, sy);
+                 }));
+    const RunResult r =
+        runProgram(kanteroProgram(), {"-g1", "PICTURE.bmp"},
+                   kanteroOptions(folder.path(), folder.file("kantero.prn"), folder.file("tmp")));
+    ASSERT_EQ(r.exitCode, 0) << describeRun(r);
+    ASSERT_FALSE(got.empty()) << app_->logTail();
+    EXPECT_TRUE(got == folder.read("kantero.prn")) << "printed differently from kantero";
   }
 }
 
