@@ -1,6 +1,7 @@
 #include "ipp/job_choices.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "ipp/job_options.h"
@@ -47,9 +48,11 @@ PrintIntent intentOfDefaults(const pappl_pr_driver_data_t& data) {
 HalftoneRequest printerRequest(pappl_printer_t* printer) {
   HalftoneRequest request;
   const std::string name = std::string(kHalftoneAttribute) + "-default";
+  // PAPPL hands out a copy of the driver's attributes, the caller's to free.
+  const std::unique_ptr<ipp_t, decltype(&ippDelete)> attributes(
+      papplPrinterGetDriverAttributes(printer), &ippDelete);
   request.halftoneDefault =
-      keywordAttribute(
-          ippFindAttribute(papplPrinterGetDriverAttributes(printer), name.c_str(), IPP_TAG_KEYWORD))
+      keywordAttribute(ippFindAttribute(attributes.get(), name.c_str(), IPP_TAG_KEYWORD))
           .value_or(kAutoHalftone);
   pappl_pr_driver_data_t data;
   papplPrinterGetDriverData(printer, &data);

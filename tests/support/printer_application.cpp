@@ -1,6 +1,7 @@
 #include "support/printer_application.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -156,6 +157,11 @@ bool PrinterApplication::stop(double seconds) {
   if (server_->running()) {
     server_->signal(SIGTERM);
     ended = !server_->finish(seconds).timedOut;
+  }
+  // In a sanitizer build the server's own faults (a leak found at its end,
+  // a bad access) are the test's failure too.
+  if (server_->err().find("Sanitizer") != std::string::npos) {
+    ADD_FAILURE() << "the server's sanitizer report:\n" << server_->err();
   }
   server_.reset();
   return ended;
