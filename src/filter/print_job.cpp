@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "filter/page_placement.h"
 #include "filter/raster_page.h"
 #include "halftone/density.h"
 #include "page/calibration_pages.h"
@@ -89,12 +90,12 @@ bool printCalibrationInstead(const RasterPage& firstPage, PagePrinter& printer, 
 
 }  // namespace
 
-JobEnd printJob(RasterInput& input, const FilterOptions& options, PagePrinter& printer,
-                Report& report) {
+JobEnd printJob(RasterInput& input, const FilterOptions& options, const QueuePpd& ppd,
+                PagePrinter& printer, Report& report) {
   const PrinterModel& model = printer.model();
   PageSetup setup;
   setup.method = methodOf(options.dither);
-  setup.levels = levelTableForCurve(options.density, setup.method);
+  setup.levels = levelTableForDriver(options.density, setup.method);
   setup.dotSize = options.dotSize;
   setup.skipTopBlankRows = true;
   setup.leaveOutBottomBlankRows = true;
@@ -128,16 +129,24 @@ JobEnd printJob(RasterInput& input, const FilterOptions& options, PagePrinter& p
       continue;
     }
     const int copyCount = header.NumCopies > 1 ? static_cast<int>(header.NumCopies) : 1;
+    const PagePlacement place = placementOf(
+        header, ppd.sheet(header.cupsPageSizeName, header.PageSize[0], header.PageSize[1]),
+        picture.width(), picture.height(), model.maxColumns, model.maxRows);
+    const bool moved = place.offsetX > 0 || place.offsetY > 0;
     report.info("printing page " + std::to_string(page) + ", " +
                 dotsText(header.cupsWidth, header.cupsHeight) + " at " +
-                std::to_string(header.HWResolution[0]) + " dpi, " + ditherName(options.dither) +
+                std::to_string(header.HWResolution[0]) + " dpi, " +
+                (moved ? std::to_string(place.offsetX) + " dots in and " +
+                             std::to_string(place.offsetY) + " rows down, "
+                       : "") +
+                ditherName(options.dither) +
                 (options.dither == Dither::kPhoto
                      ? std::string(" for a dot of ") + dotSizeName(options.dotSize) + " x pitch"
                      : std::string()) +
                 ", density " + std::to_string(options.density) +
                 (copyCount > 1 ? ", " + std::to_string(copyCount) + " copies" : ""));
     picture.useLevels(setup.levels.levelOfGrey);
-    layOutDotForPixel(picture.width(), picture.height(), 0, 0, *layout);
+    layOutDotForPixel(picture.width(), picture.height(), place.offsetX, place.offsetY, *layout);
     setup.placeAs(*layout);
     setup.copies = copyCount;
 
