@@ -18,8 +18,9 @@
 // - Every candidate halftones flat patches of 256 dots across at the
 //   darkness that inks the row's share of dots, which the current tables
 //   say and a step or two of Newton's method corrects, and at the darkness
-//   of the levels the row serves and the edges of its share; each patch is
-//   measured in squares of 192 x 192 dots inside a border of 32.
+//   of the levels the row serves, of the edges of its share and of a row
+//   beyond each edge (the next tables move the levels a little); each
+//   patch is measured in squares of 192 x 192 dots inside a border of 32.
 // - A candidate must spread its dots evenly: Ulichney's anisotropy at most
 //   kMostAnisotropyDb at every one of those darknesses (0 dB is noise).
 //   Among those that do, the one whose printed grey keeps the least noise
@@ -194,10 +195,11 @@ class RowFit {
       wanted += static_cast<int>((target_ - t.share) * kPhotoOne / slope_);
       t = measureFlat(plan_.coverage, levelOf(w, wanted), 2);
     }
+    // The edges of the row's shares, and a row beyond them on either side:
+    // the next round's tone tables move each level's darkness a little.
     const int halfRow = static_cast<int>(0.5 / 255 * kPhotoOne / slope_);
     std::vector<int> darkness = served_;
-    darkness.push_back(wanted - halfRow);
-    darkness.push_back(wanted + halfRow);
+    for (int k : {-3, -1, 1, 3}) darkness.push_back(wanted + k * halfRow);
     Candidate c;
     c.weights = w;
     c.texture = t;

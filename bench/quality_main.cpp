@@ -103,6 +103,7 @@ struct Scores {
   double anisotropyMax = std::nan(""), anisotropyMean = std::nan("");
   int anisotropyMaxGrey = 0;
   double anisotropyAt[2] = {};  // greys 64 and 96
+  std::string anisotropyOver;   // the greys above the goal of 1.5 dB, with their figures
   // On the text page: the printed grey of the letters' solid black pixels,
   // and of the white pixels beside them (within one pixel).
   double strokeGrey = 0, besideGrey = 0;
@@ -165,6 +166,11 @@ Scores score(const Method& method, const std::vector<TestPicture>& pictures,
     }
     const double a = flat.anisotropyDb[g];
     if (std::isnan(a)) continue;
+    if (a > 1.5) {
+      char over[32];
+      std::snprintf(over, sizeof over, " %d (%.1f)", g, a);
+      s.anisotropyOver += over;
+    }
     anisotropy += a;
     ++counted;
     if (counted == 1 || a > s.anisotropyMax) {
@@ -404,6 +410,7 @@ int measure(const std::string& folder) {
   goal("blur MSE sigma 2 at most 5", mean(p.sigma2, 0, 2), 5, beatsPeers[1]);
   goal("tone RMS at most 0.5 grey steps", p.toneRms, 0.5, beatsPeers[2]);
   goal("anisotropy at most 1.5 dB at every grey", p.anisotropyMax, 1.5, beatsPeers[3]);
+  if (!p.anisotropyOver.empty()) std::printf("  greys above 1.5 dB:%s\n", p.anisotropyOver.c_str());
 
   printByRealDot(list, pictures, flats);
   printMeasureCheck();
