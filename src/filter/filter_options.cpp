@@ -74,6 +74,14 @@ Dither ditherOfQueue(const QueuePpd& ppd) {
 
 }  // namespace
 
+std::string methodText(const FilterOptions& options) {
+  std::string text = ditherName(options.dither);
+  if (options.dither == Dither::kPhoto) {
+    text += std::string(" for a dot of ") + dotSizeName(options.dotSize) + " x pitch";
+  }
+  return text;
+}
+
 FilterOptions readFilterOptions(const QueuePpd& ppd, const char* optionText) {
   FilterOptions options;
   if (!ppd.problem().empty()) {

@@ -33,6 +33,10 @@ struct FilterOptions {
   std::vector<std::string> warnings;
 };
 
+// The halftoning for the job's log: the Dither's name, and for Photo the
+// dot size it prints for ("Photo for a dot of 1.41 x pitch").
+std::string methodText(const FilterOptions& options);
+
 // ppd: the queue's (perhaps none). optionText: the job's options as CUPS
 // passes them, may be empty. Never fails: what cannot be used becomes a
 // warning.

@@ -11,6 +11,7 @@
 
 #include "filter/picture_types.h"
 #include "halftone/density.h"
+#include "page/calibration_pages.h"
 #include "page/converted_page.h"
 
 namespace kantero {
@@ -150,6 +151,18 @@ PageEnd printPictureJob(const PictureFormat& format, const std::string& pictureP
   printer.startJob();
   const RowsRead rows = sendConvertedPicture(held, printer);
   const PageEnd end = printer.finishPage(rows.stopped);
+  printer.finishJob();
+  return end;
+}
+
+PageEnd printCalibrationJob(const PictureRequest& request, PagePrinter& printer) {
+  PageSetup setup;
+  setup.width = request.paper.widthDots;
+  setup.height = request.paper.heightDots;
+  setup.skipTopBlankRows = true;
+  setup.leaveOutBottomBlankRows = true;
+  printer.startJob();
+  const PageEnd end = printDotSizeCalibrationPage(setup, printer);
   printer.finishJob();
   return end;
 }

@@ -139,11 +139,7 @@ JobEnd printJob(RasterInput& input, const FilterOptions& options, const QueuePpd
                 (moved ? std::to_string(place.offsetX) + " dots in and " +
                              std::to_string(place.offsetY) + " rows down, "
                        : "") +
-                ditherName(options.dither) +
-                (options.dither == Dither::kPhoto
-                     ? std::string(" for a dot of ") + dotSizeName(options.dotSize) + " x pitch"
-                     : std::string()) +
-                ", density " + std::to_string(options.density) +
+                methodText(options) + ", density " + std::to_string(options.density) +
                 (copyCount > 1 ? ", " + std::to_string(copyCount) + " copies" : ""));
     picture.useLevels(setup.levels.levelOfGrey);
     layOutDotForPixel(picture.width(), picture.height(), place.offsetX, place.offsetY, *layout);

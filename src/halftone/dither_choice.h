@@ -25,7 +25,8 @@ bool ditherOfName(const char* name, Dither* dither);
 // IPP's print-quality (3, 4, 5) and the CUPS driver's cupsPrintQuality
 // option (Draft, Normal, High), which CUPS sets from it. Draft prints the
 // plain threshold (quick, black and white), Normal Knuth's matrix (the
-// driver's default), High error diffusion (photographs).
+// driver's default), High the photo halftone (photographs: the picture's
+// own tone on paper, for the printer's dot size).
 enum class PrintQuality { kDraft = 3, kNormal = 4, kHigh = 5 };
 
 // The halftoning choice of a print quality.
