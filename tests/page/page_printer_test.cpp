@@ -6,7 +6,8 @@
 // and a job of two pages; a large error-diffusion page, halftoned in bands
 // on threads of the printer's own, gives the same stream on any number of
 // threads; a held page sends nothing until it is released, then the same
-// stream; the photo halftone of the setup's dot size; rows of finished dots.
+// stream; the photo halftone of the setup's dot size, never in bands; rows
+// of finished dots.
 #include "page/page_printer.h"
 
 #include <cstdlib>
@@ -416,6 +417,30 @@ TEST(PagePrinter, LargeErrorDiffusionPageIsTheReferenceOnAnyNumberOfThreads) {
                    (as == RowsAs::kGrey ? ", grey rows" : ", level rows"));
       EXPECT_TRUE(printedOnThreads(threads, setup, rows, as) == expected);
     }
+  }
+}
+
+// Only error diffusion is halftoned in bands: a Photo page large enough for
+// them is the photo halftoner's own, for the setup's dot size, on any
+// number of threads.
+TEST(PagePrinter, LargePhotoPageIsThePhotoHalftoneOnAnyNumberOfThreads) {
+  const std::vector<Bytes> rows = largePage();
+  PageSetup setup = setupFor(HalftoneMethod::kPhoto, kLargeWidth, kLargeHeight);
+  setup.levels = photoLevelTable(3);
+  setup.dotSize = DotSize::kDiameter160;
+  std::unique_ptr<Halftoner> photo = photoHalftoner(setup.dotSize);
+  std::vector<uint8_t> levels(kLargeWidth + kLevelRowMargin);
+  uint8_t dots[(kLargeWidth + 7) / 8];
+  std::string expected = kReset;
+  for (int y = 0; y < kLargeHeight; ++y) {
+    for (int x = 0; x < kLargeWidth; ++x) levels[x] = setup.levels.levelOfGrey[rows[y][x]];
+    photo->halftoneRow(y, levels.data(), kLargeWidth, dots);
+    expected += rasterLine(0, Bytes(dots, dots + sizeof dots));
+  }
+  expected += kEject;
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(std::string("KANTERO_THREADS=") + threads);
+    EXPECT_TRUE(printedOnThreads(threads, setup, rows, RowsAs::kGrey) == expected);
   }
 }
 
