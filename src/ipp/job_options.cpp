@@ -18,8 +18,9 @@ std::optional<Dither> ditherOfIntent(const PrintIntent& intent) {
       intent.quality == static_cast<int>(PrintQuality::kHigh)) {
     return ditherOfPrintQuality(static_cast<PrintQuality>(*intent.quality));
   }
-  if (intent.content == "text") return Dither::kThreshold;
-  if (intent.content == "photo") return Dither::kErrorDiffusion;
+  // Text prints as draft quality does, a photograph as high quality.
+  if (intent.content == "text") return ditherOfPrintQuality(PrintQuality::kDraft);
+  if (intent.content == "photo") return ditherOfPrintQuality(PrintQuality::kHigh);
   return std::nullopt;
 }
 

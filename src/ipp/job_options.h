@@ -7,16 +7,16 @@
 //   1. kantero-halftone given with the job (not auto): that choice;
 //   2. else what the job's own print-color-mode, print-quality and
 //      print-content-optimize say: bi-level, draft or text print with the
-//      plain threshold, high quality or photo with error diffusion (in that
-//      order of precedence; draft and high through ditherOfPrintQuality, as
-//      the CUPS driver maps them); normal quality, auto, graphic and
+//      plain threshold, high quality or photo with the photo halftone (in
+//      that order of precedence; draft and high through ditherOfPrintQuality,
+//      as the CUPS driver maps them); normal quality, auto, graphic and
 //      text-and-graphic say nothing;
 //   3. else the printer's kantero-halftone-default (not auto);
 //   4. else what the printer's defaults of those three options say;
 //   5. else Knuth's matrix, kantero's own default.
 //
 // So a client that sends only print-quality (a CUPS driverless queue does)
-// gets Threshold, Knuth or error diffusion for draft, normal and high, and
+// gets Threshold, Knuth or Photo for draft, normal and high, and
 // the printer's own default halftone holds for normal jobs.
 //
 // print-darkness (the job's, -100..100, else the printer's default) adds

@@ -91,7 +91,7 @@ class PictureJob {
 void PictureJob::print(const PictureFormat& format, const char* path) {
   PageSetup setup;
   setup.method = methodOf(choices_.dither);
-  setup.levels = levelTableForDriverDensity(choices_.density);
+  setup.levels = levelTableForDriver(choices_.density, setup.method);
   setup.copies = choices_.copies;
   papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "Printing the picture on %s, %s, density %d, %d %s.",
               choices_.medium->name, ditherName(choices_.dither), choices_.density, choices_.copies,

@@ -103,7 +103,7 @@ bool RasterJob::startPage(const cups_page_header2_t& header, unsigned page) {
 
   PageSetup setup;
   setup.method = methodOf(choices_.dither);
-  setup.levels = levelTableForDriverDensity(choices_.density);
+  setup.levels = levelTableForDriver(choices_.density, setup.method);
   setup.inkAt255 = header.cupsColorSpace == CUPS_CSPACE_K;
   setup.width = window_.width;
   setup.height = window_.height;

@@ -135,7 +135,7 @@ const Expected kCommon[] = {
     {"print-quality-supported", "draft,normal,high"},
     {"print-quality-default", "normal"},
     {"print-color-mode-supported", "auto,bi-level,monochrome"},
-    {"kantero-halftone-supported", "auto,knuth,spiral,bayer,error-diffusion,threshold"},
+    {"kantero-halftone-supported", "auto,knuth,spiral,bayer,error-diffusion,photo,threshold"},
     {"kantero-halftone-default", "auto"},
     {"orientation-requested-supported",
      "portrait,landscape,reverse-landscape,reverse-portrait,none"},

@@ -63,12 +63,15 @@ struct Quality {
   const char* value;
   Method method;                           // of the PDF's pages
   std::vector<std::string> kanteroDither;  // what kantero is given for the photograph
+  // The photo halftone, which kantero's command line does not offer: the
+  // photograph as the CUPS picture filter prints it with these options.
+  const char* pictureFilterOptions;
 };
 
 const Quality kQualities[] = {
-    {"3", Method::kUniform, {"-d0"}},
-    {"4", Method::kEightPeriodic, {"-d1"}},
-    {"5", Method::kNeither, {"-d4"}},
+    {"3", Method::kUniform, {"-d0"}, nullptr},
+    {"4", Method::kEightPeriodic, {"-d1"}, nullptr},
+    {"5", Method::kNeither, {}, "Dither=Photo"},
 };
 
 class CupsClient : public ::testing::Test {
@@ -134,6 +137,18 @@ TEST_F(CupsClient, APhotographPrintsAsKanteroPrintsItWithTheMethodOfItsQuality) 
   for (const Quality& q : kQualities) {
     SCOPED_TRACE(std::string("print-quality ") + q.value);
     const std::string got = printed(photo, std::string("photo-") + q.value, q.value);
+    if (q.pictureFilterOptions != nullptr) {
+      RunOptions run;
+      run.environment["PPD"] = std::nullopt;
+      run.environment["CONTENT_TYPE"] = "image/jpeg";
+      const RunResult filter =
+          runProgram(binFolder() + "/picturetokantero",
+                     {"1", "test", "photo", "1", q.pictureFilterOptions, photo}, run);
+      ASSERT_EQ(filter.exitCode, 0) << describeRun(filter);
+      ASSERT_FALSE(got.empty()) << app_.logTail();
+      EXPECT_TRUE(got == filter.out) << "printed differently from picturetokantero";
+      continue;
+    }
     // kantero's own run; -d0 with a matrix of the middle level everywhere
     // is the threshold, -g1 the printer's default density.
     TempFolder folder;

@@ -145,6 +145,13 @@ const RasterCase kRasterCases[] = {
      {"keyword kantero-halftone error-diffusion", "integer print-darkness 25"},
      "Dither=ErrorDiffusion Density=1"},
     {"draft_quality", "p300", a4Area(), a4Area(), {"enum print-quality 3"}, "Dither=Threshold"},
+    {"high_quality", "p300", a4Area(), a4Area(), {"enum print-quality 5"}, "Dither=Photo"},
+    {"photo_darkest",
+     "p300",
+     a4Area(),
+     a4Area(),
+     {"keyword kantero-halftone photo", "integer print-darkness 25"},
+     "Dither=Photo Density=1"},
     // The job's copies are the printer's to make; a CUPS queue asks
     // rastertokantero for them in the page header.
     {"two_copies", "p300", a4Area(), withCopies(a4Area(), 2), {"integer copies 2"}, ""},
@@ -216,7 +223,7 @@ const PictureCase kPictureCases[] = {
     {"b5_error_diffusion",
      "jpeg/libjpeg-turbo/testorig.jpg",
      "image/jpeg",
-     {"keyword media jis_b5_182x257mm", "enum print-quality 5"},
+     {"keyword media jis_b5_182x257mm", "keyword kantero-halftone error-diffusion"},
      {"-p3", "-d4", "-g1"}},
     {"postcard_long_edge_spiral",
      "png/netpbm_grey_alpha8.png",
@@ -228,7 +235,7 @@ const PictureCase kPictureCases[] = {
     {"darkest_error_diffusion",
      "jpeg/libjpeg-turbo/testorig.jpg",
      "image/jpeg",
-     {"keyword print-content-optimize photo", "integer print-darkness 25"},
+     {"keyword kantero-halftone error-diffusion", "integer print-darkness 25"},
      {"-d4", "-g0"},
      1},
 };
@@ -255,6 +262,49 @@ TEST_F(GoldenPages, PicturesAreKanterosBytes) {
     ASSERT_FALSE(got.empty()) << app_->logTail();
     EXPECT_TRUE(got == expected) << got.size() << " bytes printed, " << expected.size()
                                  << " from kantero";
+  }
+}
+
+// The photo halftone, which the command line does not offer, prints a
+// picture as the CUPS picture filter prints it with Dither=Photo (its
+// layout is kantero's, A4 without a PPD).
+TEST_F(GoldenPages, PhotoPicturesArePictureToKanterosBytes) {
+  const struct {
+    const char* name;
+    const char* file;  // in tests/samples
+    const char* format;
+    std::vector<std::string> attributes;
+    const char* filterOptions;
+  } cases[] = {
+      {"photo_high_quality",
+       "jpeg/libjpeg-turbo/testorig.jpg",
+       "image/jpeg",
+       {"enum print-quality 5"},
+       "Dither=Photo"},
+      {"photo_content_darkest",
+       "png/netpbm_rgba16.png",
+       "image/png",
+       {"keyword print-content-optimize photo", "integer print-darkness 25"},
+       "Dither=Photo Density=1"},
+      {"photo_by_name",
+       "jpeg/exif-orientation-examples/Landscape_6.jpg",
+       "image/jpeg",
+       {"keyword kantero-halftone photo", "integer print-darkness -75"},
+       "Dither=Photo Density=10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = samplesFolder() + "/" + c.file;
+    const std::string got = printed("p300", file, c.format, c.name, c.attributes);
+    RunOptions run;
+    run.environment["PPD"] = std::nullopt;
+    run.environment["CONTENT_TYPE"] = c.format;
+    const RunResult filter = runProgram(binFolder() + "/picturetokantero",
+                                        {"1", "test", c.name, "1", c.filterOptions, file}, run);
+    ASSERT_EQ(filter.exitCode, 0) << describeRun(filter);
+    ASSERT_FALSE(got.empty()) << app_->logTail();
+    EXPECT_TRUE(got == filter.out)
+        << got.size() << " bytes printed, " << filter.out.size() << " from picturetokantero";
   }
 }
 

@@ -15,11 +15,9 @@ TEST(HalftoneKeywords, AreTheChoicesNamesAsIppKeywords) {
   const struct {
     Dither dither;
     const char* keyword;
-  } cases[] = {{Dither::kKnuth, "knuth"},
-               {Dither::kSpiral, "spiral"},
-               {Dither::kBayer, "bayer"},
-               {Dither::kErrorDiffusion, "error-diffusion"},
-               {Dither::kThreshold, "threshold"}};
+  } cases[] = {{Dither::kKnuth, "knuth"}, {Dither::kSpiral, "spiral"},
+               {Dither::kBayer, "bayer"}, {Dither::kErrorDiffusion, "error-diffusion"},
+               {Dither::kPhoto, "photo"}, {Dither::kThreshold, "threshold"}};
   for (const auto& c : cases) {
     EXPECT_EQ(halftoneKeyword(c.dither), c.keyword);
     Dither read = Dither::kSpiral;
@@ -81,13 +79,14 @@ TEST(DitherFor, TakesTheMostSpecificWordOfTheJobThenOfThePrinter) {
       {"nothing asked: kantero's own", request({}, none, "auto", none), Dither::kKnuth},
       {"the job's halftone", request("bayer", quality(5), "spiral", none), Dither::kBayer},
       {"the job's auto leaves it open", request("auto", quality(5), "spiral", none),
-       Dither::kErrorDiffusion},
+       Dither::kPhoto},
       {"a halftone that is none", request("nothing", none, "auto", none), Dither::kKnuth},
       {"draft", request({}, quality(3), "auto", none), Dither::kThreshold},
       {"normal says nothing: the printer's halftone", request({}, quality(4), "spiral", none),
        Dither::kSpiral},
-      {"high", request({}, quality(5), "spiral", none), Dither::kErrorDiffusion},
-      {"photo", request({}, content("photo"), "auto", none), Dither::kErrorDiffusion},
+      // High quality and a photograph print as the CUPS driver's High.
+      {"high", request({}, quality(5), "spiral", none), Dither::kPhoto},
+      {"photo", request({}, content("photo"), "auto", none), Dither::kPhoto},
       {"text", request({}, content("text"), "auto", none), Dither::kThreshold},
       {"graphic says nothing", request({}, content("graphic"), "auto", none), Dither::kKnuth},
       {"bi-level", request({}, colorMode("bi-level"), "auto", none), Dither::kThreshold},
@@ -98,7 +97,7 @@ TEST(DitherFor, TakesTheMostSpecificWordOfTheJobThenOfThePrinter) {
       {"the printer's halftone before its other defaults", request({}, none, "bayer", quality(5)),
        Dither::kBayer},
       {"the printer's defaults when its halftone is auto", request({}, none, "auto", quality(5)),
-       Dither::kErrorDiffusion},
+       Dither::kPhoto},
       {"a printer that defaults to bi-level", request({}, none, "auto", colorMode("bi-level")),
        Dither::kThreshold},
   };
@@ -113,7 +112,7 @@ TEST(DitherFor, QualityComesBeforeContentAndBiLevelBeforeBoth) {
   EXPECT_EQ(ditherFor(request({}, draftPhoto, "auto", {})), Dither::kThreshold);
   PrintIntent normalPhoto = quality(4);
   normalPhoto.content = "photo";
-  EXPECT_EQ(ditherFor(request({}, normalPhoto, "auto", {})), Dither::kErrorDiffusion);
+  EXPECT_EQ(ditherFor(request({}, normalPhoto, "auto", {})), Dither::kPhoto);
   PrintIntent biLevelHigh = quality(5);
   biLevelHigh.colorMode = "bi-level";
   EXPECT_EQ(ditherFor(request({}, biLevelHigh, "auto", {})), Dither::kThreshold);
