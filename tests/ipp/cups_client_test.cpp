@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ipp/picture_filter_run.h"
 #include "support/printed_stream.h"
 #include "support/printer_application.h"
 #include "support/private_spooler.h"
@@ -138,12 +139,7 @@ TEST_F(CupsClient, APhotographPrintsAsKanteroPrintsItWithTheMethodOfItsQuality) 
     SCOPED_TRACE(std::string("print-quality ") + q.value);
     const std::string got = printed(photo, std::string("photo-") + q.value, q.value);
     if (q.pictureFilterOptions != nullptr) {
-      RunOptions run;
-      run.environment["PPD"] = std::nullopt;
-      run.environment["CONTENT_TYPE"] = "image/jpeg";
-      const RunResult filter =
-          runProgram(binFolder() + "/picturetokantero",
-                     {"1", "test", "photo", "1", q.pictureFilterOptions, photo}, run);
+      const RunResult filter = runPictureFilter(photo, "image/jpeg", q.pictureFilterOptions);
       ASSERT_EQ(filter.exitCode, 0) << describeRun(filter);
       ASSERT_FALSE(got.empty()) << app_.logTail();
       EXPECT_TRUE(got == filter.out) << "printed differently from picturetokantero";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ipp/picture_filter_run.h"
 #include "ipp/raster_documents.h"
 #include "support/driver_density.h"
 #include "support/printer_application.h"
@@ -296,11 +297,7 @@ TEST_F(GoldenPages, PhotoPicturesArePictureToKanterosBytes) {
     SCOPED_TRACE(c.name);
     const std::string file = samplesFolder() + "/" + c.file;
     const std::string got = printed("p300", file, c.format, c.name, c.attributes);
-    RunOptions run;
-    run.environment["PPD"] = std::nullopt;
-    run.environment["CONTENT_TYPE"] = c.format;
-    const RunResult filter = runProgram(binFolder() + "/picturetokantero",
-                                        {"1", "test", c.name, "1", c.filterOptions, file}, run);
+    const RunResult filter = runPictureFilter(file, c.format, c.filterOptions);
     ASSERT_EQ(filter.exitCode, 0) << describeRun(filter);
     ASSERT_FALSE(got.empty()) << app_->logTail();
     EXPECT_TRUE(got == filter.out)
