@@ -59,14 +59,21 @@ SuiteResult resultOf(const RunResult& run) {
   return result;
 }
 
+// The suite ends within seconds (a quarter of a minute in a sanitizer
+// build); one that has not ended in five minutes never will: the server
+// answers no more (PAPPL 1.3.1 can deadlock when it saves its state while
+// it refuses a raster job as busy), and that is said as the failure.
 SuiteResult runSuite(const std::string& folder, const std::string& uri, const std::string& file) {
   RunOptions options;
   options.workingFolder = folder;
-  options.timeLimitSeconds = 900;
-  return resultOf(runProgram(
+  options.timeLimitSeconds = 300;
+  const RunResult run = runProgram(
       "/usr/bin/ipptool",
       {"-T", "30", "-V", "2.0", "-I", "-t", "-f", file, uri, folder + "/ipp-everywhere.test"},
-      options));
+      options);
+  SuiteResult result = resultOf(run);
+  if (run.timedOut) result.failed.insert("the suite did not end within five minutes");
+  return result;
 }
 
 class Conformance : public ::testing::TestWithParam<const char*> {
