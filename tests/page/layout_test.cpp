@@ -60,7 +60,7 @@ TEST(LayOutPage, SizeAndOffsets) {
     request.offsetY = c.oy;
     const PageLayout layout = layOutPage(request, c.sw, c.sh, kanteroModel());
     SCOPED_TRACE(::testing::Message() << c.sw << "x" << c.sh << " paper " << c.paper << " -x" << c.x
-                                    << " -y" << c.y << " -o" << c.ox << "," << c.oy);
+                                      << " -y" << c.y << " -o" << c.ox << "," << c.oy);
     EXPECT_EQ(layout.width, c.wantWidth);
     EXPECT_EQ(layout.height, c.wantHeight);
     EXPECT_EQ(layout.offsetX, c.wantOx);
