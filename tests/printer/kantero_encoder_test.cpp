@@ -67,8 +67,7 @@ TEST(KanteroEncoder, EachCommandIsItsDocumentedBytes) {
     SCOPED_TRACE(c.name);
     Sent sent;
     c.send(sent);
-    EXPECT_EQ(std::vector<std::string>(sent.printer.blocks.begin(), sent.printer.blocks.end()),
-              typedBlocks(c.blocks));
+    EXPECT_EQ(sent.printer.blocks, typedBlocks(c.blocks));
   }
   // The data command's head for a row of 2500 dots, 313 bytes: 39 01, low
   // byte first.
@@ -120,8 +119,7 @@ TEST(KanteroEncoder, SendsEachRowAsItsDocumentedBlocks) {
     SCOPED_TRACE(c.name);
     Sent sent;
     sent.encoder.row(sent.channel, c.dots.data(), c.width, c.offsetX, sent.buffer);
-    EXPECT_EQ(std::vector<std::string>(sent.printer.blocks.begin(), sent.printer.blocks.end()),
-              typedBlocks(c.blocks));
+    EXPECT_EQ(sent.printer.blocks, typedBlocks(c.blocks));
   }
 }
 
@@ -131,9 +129,8 @@ TEST(KanteroEncoder, PlainRowsAndTheVerticalOffsetAreSingleBlocks) {
   sent.encoder.plainRow(sent.channel, dots, 16, sent.buffer);
   sent.encoder.verticalOffset(sent.channel, 300);
   sent.encoder.plainRow(sent.channel, dots, 17, sent.buffer);
-  EXPECT_EQ(std::vector<std::string>(sent.printer.blocks.begin(), sent.printer.blocks.end()),
-            typedBlocks({"1B 5F 57 02 00 F0 0F", "1B 5F 43", "1B 5F 59 2C 01",
-                         "1B 5F 57 03 00 F0 0F AA", "1B 5F 43"}));
+  EXPECT_EQ(sent.printer.blocks, typedBlocks({"1B 5F 57 02 00 F0 0F", "1B 5F 43", "1B 5F 59 2C 01",
+                                              "1B 5F 57 03 00 F0 0F AA", "1B 5F 43"}));
 }
 
 }  // namespace
