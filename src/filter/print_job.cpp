@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "filter/page_placement.h"
 #include "filter/raster_page.h"
 #include "halftone/density.h"
 #include "page/layout.h"
@@ -54,12 +55,12 @@ void refuseMissingHeader(const RasterInput& input, int page) {
 
 }  // namespace
 
-JobEnd printJob(RasterInput& input, const FilterOptions& options, PagePrinter& printer,
-                Report& report) {
+JobEnd printJob(RasterInput& input, const FilterOptions& options, const QueuePpd& ppd,
+                PagePrinter& printer, Report& report) {
   const PrinterModel& model = printer.model();
   PageSetup setup;
   setup.method = methodOf(options.dither);
-  setup.levels = levelTableForCurve(options.density, setup.method);
+  setup.levels = levelTableForDriverDensity(options.density);
   setup.skipTopBlankRows = true;
   setup.leaveOutBottomBlankRows = true;
   // The layout's maps are large: one serves every page of the job.
@@ -81,13 +82,20 @@ JobEnd printJob(RasterInput& input, const FilterOptions& options, PagePrinter& p
 
     RasterPage picture(input, header, page, model.maxColumns, model.maxRows);
     const int copyCount = header.NumCopies > 1 ? static_cast<int>(header.NumCopies) : 1;
+    const PagePlacement place = placementOf(
+        header, ppd.sheet(header.cupsPageSizeName, header.PageSize[0], header.PageSize[1]),
+        picture.width(), picture.height(), model.maxColumns, model.maxRows);
+    const bool moved = place.offsetX > 0 || place.offsetY > 0;
     report.info("printing page " + std::to_string(page) + ", " +
                 dotsText(header.cupsWidth, header.cupsHeight) + " at " +
-                std::to_string(header.HWResolution[0]) + " dpi, " + ditherName(options.dither) +
-                ", density " + std::to_string(options.density) +
+                std::to_string(header.HWResolution[0]) + " dpi, " +
+                (moved ? std::to_string(place.offsetX) + " dots in and " +
+                             std::to_string(place.offsetY) + " rows down, "
+                       : "") +
+                ditherName(options.dither) + ", density " + std::to_string(options.density) +
                 (copyCount > 1 ? ", " + std::to_string(copyCount) + " copies" : ""));
     picture.useLevels(setup.levels.levelOfGrey);
-    layOutDotForPixel(picture.width(), picture.height(), 0, 0, *layout);
+    layOutDotForPixel(picture.width(), picture.height(), place.offsetX, place.offsetY, *layout);
     setup.placeAs(*layout);
     setup.copies = copyCount;
 
