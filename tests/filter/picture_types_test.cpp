@@ -2,10 +2,11 @@
 // kantero.types name them, picks the converter; without a type the file
 // name's extension does, and only for a picture that is converted (a KNP
 // or raw RGB file is no document a spooler hands on).
+#include "filter/picture_types.h"
+
 #include <string>
 
 #include "filter/picture_job.h"
-#include "filter/picture_types.h"
 #include "gtest/gtest.h"
 #include "picture/formats.h"
 
@@ -20,12 +21,12 @@ TEST(PictureTypes, EachTypeIsGivenToItsConverterWhateverItsCase) {
     const char* converter;
   };
   const Row rows[] = {
-      {"image/jpeg", "JPG_ZUNO.EXE"},      {"image/png", "PNG_ZUNO.EXE"},
-      {"image/tiff", "TIF_ZUNO.EXE"},      {"image/gif", "GIF_ZUNO.EXE"},
-      {"image/x-bitmap", "BMP_ZUNO.EXE"},  {"image/webp", "WEBP_ZUNO.EXE"},
-      {"image/heic", "HEIF_ZUNO.EXE"},     {"image/heif", "HEIF_ZUNO.EXE"},
-      {"image/avif", "HEIF_ZUNO.EXE"},     {"image/x-mag", "MAG_ZUNO.EXE"},
-      {"image/x-pi", "PI_ZUNO.EXE"},       {"IMAGE/JPEG", "JPG_ZUNO.EXE"},
+      {"image/jpeg", "JPG_ZUNO.EXE"},     {"image/png", "PNG_ZUNO.EXE"},
+      {"image/tiff", "TIF_ZUNO.EXE"},     {"image/gif", "GIF_ZUNO.EXE"},
+      {"image/x-bitmap", "BMP_ZUNO.EXE"}, {"image/webp", "WEBP_ZUNO.EXE"},
+      {"image/heic", "HEIF_ZUNO.EXE"},    {"image/heif", "HEIF_ZUNO.EXE"},
+      {"image/avif", "HEIF_ZUNO.EXE"},    {"image/x-mag", "MAG_ZUNO.EXE"},
+      {"image/x-pi", "PI_ZUNO.EXE"},      {"IMAGE/JPEG", "JPG_ZUNO.EXE"},
       {"Image/X-Bitmap", "BMP_ZUNO.EXE"},
   };
   for (const Row& row : rows) {
@@ -49,9 +50,8 @@ TEST(PictureTypes, WithoutATypeTheNameOfAConvertedPictureDecides) {
     const char* converter;  // nullptr: refused
   };
   const Row rows[] = {
-      {"photo.jpg", "JPG_ZUNO.EXE"}, {"PHOTO.WEBP", "WEBP_ZUNO.EXE"},
-      {"scan.tiff", "TIF_ZUNO.EXE"}, {"picture.KNP", nullptr},
-      {"picture.rgb", nullptr},      {"picture.Q0", nullptr},
+      {"photo.jpg", "JPG_ZUNO.EXE"}, {"PHOTO.WEBP", "WEBP_ZUNO.EXE"}, {"scan.tiff", "TIF_ZUNO.EXE"},
+      {"picture.KNP", nullptr},      {"picture.rgb", nullptr},        {"picture.Q0", nullptr},
       {"notes.txt", nullptr},        {"no-extension", nullptr},
   };
   for (const char* contentType : {static_cast<const char*>(nullptr), ""}) {
