@@ -129,6 +129,9 @@ TEST_F(PictureFilterTest, JobOptionsPrintAsKanterosOwnOptions) {
       {"US Letter", &portrait, "media=Letter", {"-y2900", "-o233,0", "-g1"}, "", ""},
       // Half the 2400 dots across, centred.
       {"scaling 50", &photo, "scaling=50", {"-x1200", "-o600,0", "-g1"}, "", ""},
+      // 100 % is the whole paper's width, as without scaling, and no
+      // refusal.
+      {"scaling 100", &photo, "scaling=100", {"-g1"}, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
