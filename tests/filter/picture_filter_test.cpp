@@ -89,6 +89,34 @@ TEST_F(PictureFilterTest, EveryFormatPrintsAsKanteroPrintsTheFile) {
   }
 }
 
+// What the converter warns of reaches the job's log as WARNING lines, and
+// the paper printed on is named as a dialog shows it.
+TEST_F(PictureFilterTest, SaysTheConvertersWarningsAndThePaperItPrintsOn) {
+  struct Case {
+    const char* picture;
+    const char* type;
+    const char* options;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"png/apngasm_3_frames.png", "image/png", "", "WARNING: PNG_ZUNO.EXE: "},
+      {"png/apngasm_3_frames.png", "image/png", "",
+       "warning: animated PNG: its default image is converted, 2 animation frames are left out\n"},
+      {"jpeg/libjpeg-turbo/testorig.jpg", "image/jpeg", "",
+       "INFO: printing the picture on A4 (2400 x 3100 dots), Knuth, density 3\n"},
+      {"jpeg/libjpeg-turbo/testorig.jpg", "image/jpeg", "media=B5",
+       "INFO: printing the picture on JIS B5 (2000 x 2600 dots), Knuth, density 3\n"},
+      {"jpeg/libjpeg-turbo/testorig.jpg", "image/jpeg", "PageSize=PostcardRotated copies=2",
+       "INFO: printing the picture on Postcard Long Edge (1600 x 800 dots)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " " + c.options);
+    RunResult r = filter(samplesFolder() + "/" + c.picture, c.type, c.options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
+}
+
 // The job's options against kantero's options for the same page. The
 // photograph is 1800 x 1200 as shown (its EXIF orientation turns the stored
 // 1200 x 1800): it fills A4's 2400 dots across, 1600 rows down.
