@@ -186,6 +186,11 @@ TEST_F(PictureFilterTest, CopiesAreSentAndEjectedEachAndStandardInputServesAsThe
   RunResult piped = filter(photo, "image/jpeg", "", "1", true);
   ASSERT_EQ(piped.exitCode, 0) << piped.err;
   EXPECT_TRUE(piped.out == once.out);
+  // A picture of many times what one read of standard input takes.
+  const std::string large = samplesFolder() + "/jpeg/exif-orientation-examples/Landscape_6.jpg";
+  RunResult largePiped = filter(large, "image/jpeg", "", "1", true);
+  ASSERT_EQ(largePiped.exitCode, 0) << largePiped.err;
+  EXPECT_TRUE(largePiped.out == filter(large, "image/jpeg").out);
 }
 
 // A picture the filter cannot print: the reason in one ERROR: line, status
