@@ -7,6 +7,7 @@
 #include "filter/page_placement.h"
 #include "filter/raster_page.h"
 #include "halftone/density.h"
+#include "page/calibration_pages.h"
 #include "page/layout.h"
 #include "page/picture_page.h"
 
@@ -53,6 +54,40 @@ void refuseMissingHeader(const RasterInput& input, int page) {
                 ": what follows is no page header");
 }
 
+// Reads past the rest of the page. True when a cancel interrupted the read;
+// any other failure passes through.
+bool skipRestOf(RasterPage& picture, const RasterInput& input) {
+  try {
+    picture.skipRest();
+  } catch (const Failure&) {
+    if (!input.cancelled()) throw;
+    return true;
+  }
+  return false;
+}
+
+// The dot-size calibration page in place of the job's first page, as wide
+// as that page (and no taller), its blank rows left out as a page's are.
+// True when the job was cancelled while it printed.
+bool printCalibrationInstead(const RasterPage& firstPage, PagePrinter& printer, Report& report) {
+  PageSetup setup;
+  setup.width = firstPage.width();
+  setup.height = firstPage.height();
+  setup.skipTopBlankRows = true;
+  setup.leaveOutBottomBlankRows = true;
+  report.info("printing the dot-size calibration page in place of the job's pages, " +
+              dotsText(static_cast<unsigned>(setup.width), static_cast<unsigned>(setup.height)) +
+              " at most");
+  const PageEnd end = printDotSizeCalibrationPage(setup, printer);
+  if (end.stopped) {
+    report.info("the job was cancelled; the calibration page was ejected after " +
+                std::to_string(end.rowsAdded) + " rows");
+    return true;
+  }
+  report.page(1, 1);
+  return false;
+}
+
 }  // namespace
 
 JobEnd printJob(RasterInput& input, const FilterOptions& options, const QueuePpd& ppd,
@@ -60,7 +95,8 @@ JobEnd printJob(RasterInput& input, const FilterOptions& options, const QueuePpd
   const PrinterModel& model = printer.model();
   PageSetup setup;
   setup.method = methodOf(options.dither);
-  setup.levels = levelTableForDriverDensity(options.density);
+  setup.levels = levelTableForDriver(options.density, setup.method);
+  setup.dotSize = options.dotSize;
   setup.skipTopBlankRows = true;
   setup.leaveOutBottomBlankRows = true;
   // The layout's maps are large: one serves every page of the job.
@@ -81,6 +117,17 @@ JobEnd printJob(RasterInput& input, const FilterOptions& options, const QueuePpd
     warnAboutCuts(header, page, model, report);
 
     RasterPage picture(input, header, page, model.maxColumns, model.maxRows);
+    if (options.dotSizeCalibration) {
+      if (page == 1 && printCalibrationInstead(picture, printer, report)) {
+        printer.finishJob();
+        return JobEnd::kCancelled;
+      }
+      if (skipRestOf(picture, input)) {
+        printer.finishJob();
+        return JobEnd::kCancelled;
+      }
+      continue;
+    }
     const int copyCount = header.NumCopies > 1 ? static_cast<int>(header.NumCopies) : 1;
     const PagePlacement place = placementOf(
         header, ppd.sheet(header.cupsPageSizeName, header.PageSize[0], header.PageSize[1]),
@@ -92,7 +139,7 @@ JobEnd printJob(RasterInput& input, const FilterOptions& options, const QueuePpd
                 (moved ? std::to_string(place.offsetX) + " dots in and " +
                              std::to_string(place.offsetY) + " rows down, "
                        : "") +
-                ditherName(options.dither) + ", density " + std::to_string(options.density) +
+                methodText(options) + ", density " + std::to_string(options.density) +
                 (copyCount > 1 ? ", " + std::to_string(copyCount) + " copies" : ""));
     picture.useLevels(setup.levels.levelOfGrey);
     layOutDotForPixel(picture.width(), picture.height(), place.offsetX, place.offsetY, *layout);
@@ -118,10 +165,7 @@ JobEnd printJob(RasterInput& input, const FilterOptions& options, const QueuePpd
       return JobEnd::kCancelled;
     }
     report.page(page, copyCount);
-    try {
-      picture.skipRest();
-    } catch (const Failure&) {
-      if (!input.cancelled()) throw;
+    if (skipRestOf(picture, input)) {
       printer.finishJob();
       return JobEnd::kCancelled;
     }
