@@ -542,6 +542,9 @@ TEST(PagePrinter, HeldPageSendsNothingUntilReleasedThenTheRowsSent) {
       {"error diffusion in bands, 300 rows and a copy", HalftoneMethod::kErrorDiffusion, "4", 300,
        2},
       {"ordered dithering, 10 rows", HalftoneMethod::kBayer, "4", 10, 1},
+      // Past the white rows at the top: ordered dithering stays itself on
+      // a page large enough for bands.
+      {"ordered dithering, 40 rows", HalftoneMethod::kBayer, "4", 40, 1},
       {"no row", HalftoneMethod::kErrorDiffusion, "4", 0, 1},
   };
   for (const Case& c : cases) {
