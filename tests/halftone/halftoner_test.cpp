@@ -101,6 +101,14 @@ TEST(Halftoner, ErrorDiffusionDividesTowardZeroAndCarriesTheErrorsOn) {
   // 32 inks. Dividing -155 toward minus infinity would ink the middle dot;
   // a share of the error pushed with a wrong weight, or not pushed at all,
   // moves one of the three values across 32.
+  //
+  // Row 2 takes what rows 0 and 1 carried on: 5 * 1 + 3 * (-31) = -88
+  // under column 0, 1 + 5 * (-31) + 3 * 32 = -58 under column 1 and
+  // -31 + 5 * 32 = 129 under column 2. Levels 0, 0, 28: 0 + (-88 / 16) = -5
+  // inks (error -5, so -58 - 35 = -93); 0 + (-93 / 16) = -5 inks (error -5,
+  // so 129 - 35 = 94); 28 + 94 / 16 = 33 stays white. Had the errors carried
+  // on been divided toward minus infinity, even where each dot came out the
+  // same (-119 / 16 as -8 in row 0), the third would be 32 and inked.
   struct Step {
     uint8_t levels[3];
     bool inked[3];
@@ -108,10 +116,11 @@ TEST(Halftoner, ErrorDiffusionDividesTowardZeroAndCarriesTheErrorsOn) {
   const Step steps[] = {
       {{16, 40, 40}, {true, false, false}},
       {{0, 42, 56}, {true, false, true}},
+      {{0, 0, 28}, {true, true, false}},
   };
   ErrorDiffusion halftoner;
   Row row;
-  for (int r = 0; r < 2; ++r) {
+  for (int r = 0; r < 3; ++r) {
     std::memcpy(row.levels, steps[r].levels, 3);
     halftoner.halftoneRow(r, row.levels, 3, row.dots);
     for (int x = 0; x < 3; ++x)
