@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,10 +47,22 @@ class PseudoTerminal {
   // Where the reader opens it.
   const std::string& path() const { return farPath_; }
 
-  // Gives the reader these bytes (at most a few kilobytes: the terminal
-  // holds no more until they are read).
+  // Gives the reader, before it starts, these bytes (at most a few
+  // kilobytes: the terminal holds no more until they are read), and
+  // returns once they can be read at the far end. The kernel moves what the near end writes to the far
+  // end's queue on a worker of its own; a reader that came first would wait
+  // for them, and be taken for one waiting for the bytes after them.
   bool write(const std::string& bytes) {
-    return ::write(near_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (::write(near_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      return false;
+    }
+    for (int tries = 0; tries < 10000; ++tries) {
+      int queued = 0;
+      if (ioctl(far_, FIONREAD, &queued) != 0) return false;
+      if (static_cast<size_t>(queued) >= bytes.size()) return true;
+      usleep(1000);
+    }
+    return false;
   }
 
   // Closes both ends here, the near end first: a read waiting at the far
