@@ -20,6 +20,7 @@
 
 #include "common/failure.h"
 #include "filter/filter_options.h"
+#include "filter/page_copies.h"
 #include "filter/print_job.h"
 #include "filter/raster_input.h"
 #include "filter/report.h"
@@ -33,12 +34,21 @@ namespace kantero {
 namespace {
 
 volatile std::sig_atomic_t cancelRequested = 0;
+// The printer while the job has one, for the handler.
+Destination* volatile printerOfJob = nullptr;
 
-void onCancel(int) { cancelRequested = 1; }
+void onCancel(int) {
+  const int savedErrno = errno;
+  cancelRequested = 1;
+  if (Destination* printer = printerOfJob) printer->stopWaiting();
+  errno = savedErrno;
+}
 
-// SIGTERM is how CUPS cancels a job. The handler only raises the flag, and
-// it is installed without SA_RESTART, so that a read that waits for the
-// stream returns at once.
+// SIGTERM is how CUPS cancels a job. The handler raises the flag, which
+// the job looks at between rows, and tells the printer to wait no longer
+// than a moment for the last bytes (the eject of the page it stopped),
+// since CUPS's backend may no longer read them. It is installed without
+// SA_RESTART, so that a read that waits for the stream returns at once.
 void watchForCancel() {
   struct sigaction action {};
   action.sa_handler = onCancel;
@@ -77,17 +87,26 @@ Failure notARasterStream(const RasterInput& input, const std::string& from) {
 
 // The job, from the input to the end of the printer stream. Throws the
 // Failure that ends it early.
-void printRaster(int fd, const std::string& from, const FilterOptions& options, Report& report) {
+void printRaster(int fd, const std::string& from, const FilterOptions& options, int jobCopies,
+                 Report& report) {
   RasterInput input(fd, &cancelRequested);
   if (!input.open()) {
     if (input.cancelled()) return;
     throw notARasterStream(input, from);
   }
   std::unique_ptr<Destination> printer = makeStandardOutputDestination();
+  // Watched while it lives; a cancel that came before it asks already.
+  struct Watch {
+    explicit Watch(Destination* printer) {
+      printerOfJob = printer;
+      if (cancelRequested != 0) printer->stopWaiting();
+    }
+    ~Watch() { printerOfJob = nullptr; }
+  } watch(printer.get());
   ReportEvents events(&cancelRequested);
   PrinterChannel channel(*printer, events, 0);
   auto pagePrinter = std::make_unique<PagePrinter>(kanteroModel(), channel, events);
-  if (printJob(input, options, *pagePrinter, report) == JobEnd::kCancelled) {
+  if (printJob(input, options, jobCopies, *pagePrinter, report) == JobEnd::kCancelled) {
     report.info("the job was cancelled");
   }
 }
@@ -105,7 +124,7 @@ int run(int argc, char** argv, Report& report) {
     fd = openRaster(argc, argv);
     const FilterOptions options = readFilterOptions(std::getenv("PPD"), argv[5]);
     for (const std::string& warning : options.warnings) report.warning(warning);
-    printRaster(fd, argc == 7 ? argv[6] : "standard input", options, report);
+    printRaster(fd, argc == 7 ? argv[6] : "standard input", options, jobCopiesOf(argv[4]), report);
   } catch (const Failure& failure) {
     report.error(failure.reason());
     if (fd != STDIN_FILENO) ::close(fd);

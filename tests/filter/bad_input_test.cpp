@@ -2,6 +2,7 @@
 // with the job's options and the PPD's defaults, and when the job is
 // cancelled.
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -46,9 +47,10 @@ RasterPage oneBitPage() {
 }
 
 // Each case: ERROR: and exit status 1, at once (the limit only catches a
-// hang), and on standard output at most the stream of the pages before the
-// fault: a prefix of what the whole good stream gives, and never the eject
-// of the page at fault.
+// hang), a PAGE: line for each page before the fault and none for the page
+// at fault, and on standard output the stream of the pages before the
+// fault, sent whole, then at most the page at fault as far as it went,
+// ejected: a prefix of what the whole good stream gives, and an eject.
 TEST(BadRasterInput, EachGivesAnErrorLineAndStatusOneAndNothingAfterIt) {
   const RasterPage good = greyPage(64, 30, bandedGrey(64, 30, 0));
   const std::string onePage = rasterStream({good});
@@ -63,25 +65,31 @@ TEST(BadRasterInput, EachGivesAnErrorLineAndStatusOneAndNothingAfterIt) {
     std::string raster;
     const char* says;  // a piece of the ERROR: line
     int pagesBefore;   // complete pages on standard output before the fault
+    bool faultBegun;   // the page at fault was begun, and is ejected
   };
   const std::vector<Case> cases = {
-      {"empty input", "", "empty", 0},
-      {"no raster at all", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n", "no CUPS raster stream", 0},
-      {"sync word only", onePage.substr(0, 4), "holds no page", 0},
-      {"cut inside the first header", onePage.substr(0, 900), "holds no page", 0},
+      {"empty input", "", "empty", 0, false},
+      {"no raster at all", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n", "no CUPS raster stream", 0, false},
+      {"sync word only", onePage.substr(0, 4), "holds no page", 0, false},
+      {"cut inside the first header", onePage.substr(0, 900), "cut off inside the header of page 1",
+       0, false},
       {"cut inside the first page's rows", onePage.substr(0, onePage.size() - 40),
-       "page 1 ends after row", 0},
+       "page 1 ends after row", 0, true},
+      {"cut inside the second header", twoPages.substr(0, onePage.size() + 900),
+       "cut off inside the header of page 2, which is not printed", 1, false},
       {"cut inside the second page's rows", twoPages.substr(0, twoPages.size() - 40),
-       "page 2 ends after row", 1},
+       "page 2 ends after row", 1, true},
       {"garbage header after the first page", onePage + garbageHeader.substr(4),
-       "damaged after page 1", 1},
-      {"RGB page", rasterStream({rgbPage()}), "not 8-bit grey", 0},
-      {"1-bit page", rasterStream({oneBitPage()}), "not 8-bit grey", 0},
-      {"grey page after a good one", rasterStream({good, rgbPage()}), "cannot print page 2", 1},
+       "damaged after page 1", 1, false},
+      {"RGB page", rasterStream({rgbPage()}), "not 8-bit grey", 0, false},
+      {"1-bit page", rasterStream({oneBitPage()}), "not 8-bit grey", 0, false},
+      {"grey page after a good one", rasterStream({good, rgbPage()}), "cannot print page 2", 1,
+       false},
       {"colour order that names none", rasterStream({pageInNoColourOrder()}),
-       "colour order 1382110002", 0},
-      {"a million copies", rasterStream({pageWithCopies(1000000)}), "1000000 copies", 0},
-      {"page of no dots", rasterStream({greyPage(0, 5, "")}), "first page header is damaged", 0},
+       "colour order 1382110002", 0, false},
+      {"a million copies", rasterStream({pageWithCopies(1000000)}), "1000000 copies", 0, false},
+      {"page of no dots", rasterStream({greyPage(0, 5, "")}), "first page header is damaged", 0,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,10 +98,23 @@ TEST(BadRasterInput, EachGivesAnErrorLineAndStatusOneAndNothingAfterIt) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("ERROR: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_EQ(goodStream.compare(0, r.out.size(), r.out), 0) << "not a prefix of the good stream";
+    for (int page = 1; page <= 2; ++page) {
+      EXPECT_EQ(r.err.find("PAGE: " + std::to_string(page) + " ") != std::string::npos,
+                page <= c.pagesBefore)
+          << r.err;
+    }
+    std::string sent = r.out;
+    if (c.faultBegun) {
+      ASSERT_TRUE(endsWith(sent, kEject));
+      sent.resize(sent.size() - kEject.size());
+    }
+    EXPECT_EQ(goodStream.compare(0, sent.size(), sent), 0) << "not a prefix of the good stream";
     const DecodedStream decoded = decodeStream(r.out, 64);
-    EXPECT_EQ(decoded.summary.pages, c.pagesBefore);
-    if (c.pagesBefore == 0 && c.raster.size() < 1800) {
+    EXPECT_EQ(decoded.summary.pages, c.pagesBefore + (c.faultBegun ? 1 : 0));
+    for (int page = 0; page < c.pagesBefore; ++page) {
+      EXPECT_EQ(decoded.pages[page].rows.size(), 30u) << "page " << page + 1 << " sent whole";
+    }
+    if (c.pagesBefore == 0 && !c.faultBegun) {
       EXPECT_EQ(r.out, "");
     }
   }
@@ -269,6 +290,46 @@ TEST(CancelledJob, StopsBetweenRowsOfALongJob) {
   EXPECT_GE(decoded.pages.size(), 2u);
   EXPECT_LT(decoded.pages.size(), pages.size());
   EXPECT_EQ(decoded.summary.commands.reset, 1);
+}
+
+// SIGTERM while the printer (standard output, a pipe) takes nothing more:
+// the job does not wait for it, but ends at once as cancelled, with no page
+// reported that did not go out whole.
+TEST(CancelledJob, EndsAtOnceWhileThePrinterDoesNotRead) {
+  TempFolder folder;
+  folder.write("job.ras", rasterStream({greyPage(2000, 2000, bandedGrey(2000, 2000, 0))}));
+  const std::string fifo = folder.file("printer");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The printer's end, held open and never read.
+  const int printer = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(printer, 0);
+  RunOptions options;
+  options.environment["PPD"] = std::nullopt;
+  RunningProgram filter("/bin/bash",
+                        {"-c", "exec " + filterProgram() + " 1 u t 1 Dither=ErrorDiffusion " +
+                                   folder.file("job.ras") + " > " + fifo},
+                        options);
+  ASSERT_TRUE(filter.waitForError("INFO: printing page 1")) << filter.err();
+  // The pipe fills up; then the filter waits for the printer.
+  int queued = 0;
+  for (int i = 0; i < 200 && queued < 60000; ++i) {
+    pauseMilliseconds(20);
+    ioctl(printer, FIONREAD, &queued);
+  }
+  ASSERT_GE(queued, 60000);
+  pauseMilliseconds(100);
+  ASSERT_TRUE(filter.running());
+  const double cancelled = monotonicSeconds();
+  filter.signal(SIGTERM);
+  RunResult r = filter.finish(10);
+  const double took = monotonicSeconds() - cancelled;
+  close(printer);
+  EXPECT_FALSE(r.timedOut) << "the filter waited for a printer that does not read";
+  EXPECT_LT(took, 5.0);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("INFO: the job was cancelled"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("PAGE:"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
 }
 
 // A printer that goes away (standard output closed) is an error, not a

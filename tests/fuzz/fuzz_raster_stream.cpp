@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       PrinterChannel channel(memory, events, 0);
       PagePrinter printer(kanteroModel(), channel, events);
       try {
-        printed = printJob(input, options, printer, report) == JobEnd::kPrinted;
+        printed = printJob(input, options, 1 + data[0] % 3, printer, report) == JobEnd::kPrinted;
       } catch (const Failure&) {
       }
     }
