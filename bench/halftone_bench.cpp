@@ -2,6 +2,7 @@
 // on rows of 2400 dots of a real photograph, and a whole A4 page of
 // 2400 x 3100 dots through both. Method 5 is the photo halftone, on the
 // photograph's rows through its own level table.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "benchmark/benchmark.h"
 #include "halftone/halftoner.h"
 #include "halftone/photo_tables.h"
+#include "halftone/wavefront_error_diffusion.h"
 #include "photo_rows.h"
 #include "printer/pack_bits.h"
 
@@ -110,6 +112,41 @@ void BM_A4Page(benchmark::State& s) {
   s.SetLabel("items = dots");
 }
 BENCHMARK(BM_A4Page)->DenseRange(1, 5)->ArgName("method")->Unit(benchmark::kMillisecond);
+
+// The same page by error diffusion on several threads (the argument), in
+// bands of 128 rows, each band's levels copied into place and its rows
+// packed after it, as a page loop would.
+void BM_A4PageWavefront(benchmark::State& s) {
+  constexpr int kBandRows = 128;
+  page();
+  uint8_t out[400];
+  static Row band[kBandRows];
+  const uint8_t* levels[kBandRows];
+  uint8_t* dots[kBandRows];
+  for (int i = 0; i < kBandRows; ++i) {
+    levels[i] = band[i].levels;
+    dots[i] = band[i].dots;
+  }
+  for (auto _ : s) {
+    WavefrontErrorDiffusion halftoner(static_cast<int>(s.range(0)));
+    for (int first = 0; first < kRows; first += kBandRows) {
+      const int count = std::min(kBandRows, kRows - first);
+      for (int i = 0; i < count; ++i) band[i].load(first + i);
+      halftoner.halftoneBand(first, count, levels, kWidth, dots);
+      for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(packRow(dots[i], kWidth / 8, out));
+    }
+  }
+  s.SetItemsProcessed(s.iterations() * kWidth * kRows);
+  s.SetLabel("items = dots");
+}
+BENCHMARK(BM_A4PageWavefront)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace kantero::bench

@@ -14,7 +14,8 @@
 #   bench_build                  builds the programs the scripts run, in $BENCH_BUILD
 #   bench_workdir                makes $BENCH_DIR, a private folder removed at exit
 #   bench_measure LABEL CMD ...  times each command and measures its peak memory,
-#                                into BENCH_US[LABEL] and BENCH_KIB[LABEL]
+#                                into BENCH_US[LABEL], BENCH_CPU_US[LABEL] and
+#                                BENCH_KIB[LABEL]
 #   bench_machine                the core count and load average, as one line
 #   bench_ms, bench_mib, bench_ratio, bench_goal, bench_within   for the tables
 #
@@ -35,6 +36,7 @@ BENCH_GNU_TIME=/usr/bin/time
 # Read and set by the scripts that source this file.
 # shellcheck disable=SC2034
 declare -A BENCH_US=()     # median wall time in microseconds, by label
+declare -A BENCH_CPU_US=() # median processor time (user and system, all its processes), by label
 declare -A BENCH_KIB=()    # peak resident memory in KiB, by label
 declare -A BENCH_SETUP=()  # an untimed command run before each run of a label's command
 
@@ -113,15 +115,29 @@ bench_run_once() {
   fi
 }
 
-# The wall time of one run of a command, in microseconds, after its
-# untimed set-up step, if it has one.
+# The processor time, user and system, of the ended children of the shell
+# whose times were written to a file by the times builtin (which must run
+# in that shell itself, not in a command substitution), in microseconds.
+bench_children_cpu_us() {
+  awk 'function us(t, m) {
+      m = t; sub(/m.*/, "", m); sub(/^[0-9]+m/, "", t); sub(/s$/, "", t)
+      return int((m * 60 + t) * 1000000 + 0.5) }
+    NR == 2 { print us($1) + us($2) }' "$1"
+}
+
+# The wall time of one run of a command and the processor time it took (all
+# its processes, user and system, to the millisecond), both in
+# microseconds, as "WALL CPU", after its untimed set-up step, if it has one.
 bench_time_once() {
   local label=$1 cmd=$2 start end
   [[ -z ${BENCH_SETUP[$label]:-} ]] || bench_run_once "$label (set-up)" "${BENCH_SETUP[$label]}"
+  times >"$BENCH_DIR/times.before"
   start=$EPOCHREALTIME
   bench_run_once "$label" "$cmd"
   end=$EPOCHREALTIME
-  echo $((${end/./} - ${start/./}))
+  times >"$BENCH_DIR/times.after"
+  echo "$((${end/./} - ${start/./})) $(($(bench_children_cpu_us "$BENCH_DIR/times.after") - \
+    $(bench_children_cpu_us "$BENCH_DIR/times.before")))"
 }
 
 # Peak resident memory of a command in KiB, from GNU time's %M (the largest
@@ -154,8 +170,9 @@ bench_peak_once() {
 # order shuffled anew each round (the same shuffles on every run of the
 # script), so that no command always follows the same one: a command that
 # runs right after one that used every core and much memory can be slowed. Stores the median wall time of each command in
-# BENCH_US[LABEL] (microseconds), then its peak memory, from one more run
-# under GNU time, in BENCH_KIB[LABEL]. BENCH_SETUP[LABEL], when set, runs
+# BENCH_US[LABEL] (microseconds) and its median processor time in
+# BENCH_CPU_US[LABEL], then its peak memory, from one more run under GNU
+# time, in BENCH_KIB[LABEL]. BENCH_SETUP[LABEL], when set, runs
 # before each timed run and before the memory run, outside the time.
 bench_measure() {
   local -a labels=() cmds=()
@@ -165,9 +182,9 @@ bench_measure() {
     shift 2
   done
   (($# == 0)) || bench_die "bench_measure takes pairs of LABEL and COMMAND"
-  local n=${#labels[@]} r k j t
+  local n=${#labels[@]} r k j t wall cpu
   local -a order
-  local -A samples=()
+  local -A samples=() cpus=()
   for ((k = 0; k < n; k++)); do bench_run_once "${labels[k]}" "${cmds[k]}"; done
   RANDOM=1
   for ((r = 0; r < BENCH_ROUNDS; r++)); do
@@ -180,13 +197,17 @@ bench_measure() {
       order[k]=$t
     done
     for k in "${order[@]}"; do
-      samples[$k]+="$(bench_time_once "${labels[k]}" "${cmds[k]}") "
+      read -r wall cpu <<<"$(bench_time_once "${labels[k]}" "${cmds[k]}")"
+      samples[$k]+="$wall "
+      cpus[$k]+="$cpu "
     done
   done
   for ((k = 0; k < n; k++)); do
     # The samples are whole numbers separated by blanks: split on purpose.
     # shellcheck disable=SC2086,SC2034
     BENCH_US[${labels[k]}]=$(bench_median ${samples[$k]})
+    # shellcheck disable=SC2086,SC2034
+    BENCH_CPU_US[${labels[k]}]=$(bench_median ${cpus[$k]})
     # shellcheck disable=SC2034
     BENCH_KIB[${labels[k]}]=$(bench_peak_once "${labels[k]}" "${cmds[k]}")
   done

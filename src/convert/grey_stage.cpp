@@ -36,6 +36,14 @@ KANTERO_PIXEL_LOOP void hsvRow(const uint8_t* pixels, uint8_t* out, size_t width
 
 }  // namespace
 
+void makeGreyRow(int colourSpace, const uint8_t* rgb, uint8_t* grey, size_t width) {
+  if (colourSpace == kHsv) {
+    hsvRow(rgb, grey, width);
+  } else {
+    ntscRow(rgb, grey, width);
+  }
+}
+
 int16_t colourSpaceFromEnvironment() {
   const char* value = std::getenv("KANTERO_COLOURSPACE");
   if (value == nullptr || *value == 0 || std::strcmp(value, "0") == 0) return kNtsc;
@@ -68,11 +76,7 @@ void GreyStage::row(const uint8_t* pixels) {
     return;
   }
   uint8_t* out = greyRow_.data();
-  if (colourSpace_ == kHsv) {
-    hsvRow(pixels, out, greyRow_.size());
-  } else {
-    ntscRow(pixels, out, greyRow_.size());
-  }
+  makeGreyRow(colourSpace_, pixels, out, greyRow_.size());
   next_.row(out);
 }
 

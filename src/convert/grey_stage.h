@@ -7,6 +7,7 @@
 // stays a palette picture and the printing program converts its palette.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,11 @@ namespace kantero::convert {
 // setDiagnosticNames().
 int16_t colourSpaceFromEnvironment();
 
+// Turns one row of width RGB pixels into width grey values with the
+// formula colourSpace (kNtsc or kHsv; any other value means kNtsc). The
+// stage below does exactly this to every RGB row.
+void makeGreyRow(int colourSpace, const uint8_t* rgb, uint8_t* grey, size_t width);
+
 class GreyStage : public RasterSink {
  public:
   // colourSpace: kNtsc or kHsv (common/grey_formula.h); any other value
@@ -31,6 +37,8 @@ class GreyStage : public RasterSink {
   void begin(const RasterInfo& info) override;
   void row(const uint8_t* pixels) override;
   void end() override;
+  // The formula given to the constructor.
+  int greyFormula() const override { return colourSpace_; }
 
  private:
   int16_t colourSpace_;

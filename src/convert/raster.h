@@ -48,6 +48,13 @@ class RasterSink {
   // width * bytesPerPixel(format) bytes; valid only during the call.
   virtual void row(const uint8_t* pixels) = 0;
   virtual void end() = 0;
+
+  // The grey formula (common/grey_formula.h) with which this sink turns RGB
+  // rows into grey, or -1 when it keeps them as RGB. A reader that decodes
+  // on several threads may make the grey there, with makeGreyRow()
+  // (grey_stage.h), and hand on kGrey rows in place of kRgb ones: the
+  // sink then sees the very rows it would have made.
+  virtual int greyFormula() const { return -1; }
 };
 
 class ConvertError : public std::runtime_error {

@@ -2,7 +2,9 @@
 // (accurate integer IDCT, fancy upsampling).
 //
 // Rows go from jpeg_read_scanlines straight to the sink, a batch of rows at a
-// time, so the picture is never held whole. libjpeg reports failures through
+// time, so the picture is never held whole. A picture whose restart markers
+// begin rows of MCUs is decoded in strips on several threads instead
+// (jpeg_strip_plan.h, jpeg_strips.h), with the same rows. libjpeg reports failures through
 // error_exit, which here jumps back (setjmp/longjmp, since no C++ exception
 // may cross the C library) and becomes a ConvertError; its warnings about
 // damaged data decide whether picture data was lost (then the file is
@@ -33,6 +35,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 // After <cstdio> and <cstddef>: jpeglib.h uses FILE and size_t undeclared;
@@ -45,6 +48,9 @@
 #include "convert/exif.h"
 #include "convert/limits.h"
 #include "convert/raster.h"
+#include "convert/rd_jpeg_strip_plan.h"
+#include "convert/rd_jpeg_strips.h"
+#include "convert/thread_count.h"
 
 namespace kantero::convert {
 namespace {
@@ -338,23 +344,27 @@ int orientationOf(const jpeg_decompress_struct& cinfo) {
   return 1;
 }
 
-// Everything that calls into libjpeg. Returns false when libjpeg failed (the
-// reason is in decoder.errors.message). No object with a destructor lives in
-// this frame, so the longjmp back to it skips nothing.
-bool decode(Decoder& decoder, RasterSink& sink) {
+// What the header says the rows are to become.
+struct Output {
+  RasterInfo info;
+  bool cmyk = false;  // libjpeg gives stored CMYK, which becomes RGB
+};
+
+void armErrors(Decoder& decoder) {
+  decoder.cinfo.err = jpeg_std_error(&decoder.errors.pub);
+  decoder.errors.pub.error_exit = onErrorExit;
+  decoder.errors.pub.emit_message = onEmitMessage;
+}
+
+// Reads the header and sets the decoder's output. Returns false when
+// libjpeg failed or the picture is of no colour space the reader takes (the
+// reason is in decoder.errors.message). No object with a destructor lives
+// in this frame, so the longjmp back to it skips nothing.
+bool readHeader(Decoder& decoder, Output& output) {
   jpeg_decompress_struct& cinfo = decoder.cinfo;
   ErrorManager& errors = decoder.errors;
-  cinfo.err = jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = onErrorExit;
-  errors.pub.emit_message = onEmitMessage;
-  if (setjmp(errors.jump)) {
-    if (!errors.pictureComplete) return false;
-    // Trouble after the last row (a damaged marker behind the picture)
-    // loses nothing.
-    showWarning(errors, errors.message);
-    sink.end();
-    return true;
-  }
+  armErrors(decoder);
+  if (setjmp(errors.jump)) return false;
 
   jpeg_create_decompress(&cinfo);
   cinfo.mem->max_memory_to_use = static_cast<long>(errors.budget);
@@ -372,11 +382,10 @@ bool decode(Decoder& decoder, RasterSink& sink) {
   errors.headerRead = true;
   checkPictureSize(cinfo.image_width, cinfo.image_height);
 
-  RasterInfo info;
+  RasterInfo& info = output.info;
   info.width = int32_t(cinfo.image_width);
   info.height = int32_t(cinfo.image_height);
   info.orientation = orientationOf(cinfo);
-  bool cmyk = false;
   switch (cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
       cinfo.out_color_space = JCS_GRAYSCALE;
@@ -391,7 +400,7 @@ bool decode(Decoder& decoder, RasterSink& sink) {
     case JCS_YCCK:
       cinfo.out_color_space = JCS_CMYK;
       info.format = PixelFormat::kRgb;
-      cmyk = true;
+      output.cmyk = true;
       break;
     default:
       std::snprintf(errors.message, sizeof errors.message,
@@ -401,6 +410,24 @@ bool decode(Decoder& decoder, RasterSink& sink) {
   // The reference decodes are made with these (libjpeg's defaults).
   cinfo.dct_method = JDCT_ISLOW;
   cinfo.do_fancy_upsampling = TRUE;
+  return true;
+}
+
+// Decodes the picture whose header readHeader has read, on this thread.
+// Returns false when libjpeg failed (the reason is in
+// decoder.errors.message). No object with a destructor lives in this
+// frame, so the longjmp back to it skips nothing.
+bool decodeWhole(Decoder& decoder, const Output& output, RasterSink& sink) {
+  jpeg_decompress_struct& cinfo = decoder.cinfo;
+  ErrorManager& errors = decoder.errors;
+  if (setjmp(errors.jump)) {
+    if (!errors.pictureComplete) return false;
+    // Trouble after the last row (a damaged marker behind the picture)
+    // loses nothing.
+    showWarning(errors, errors.message);
+    sink.end();
+    return true;
+  }
   // A picture of several scans is read whole here.
   jpeg_start_decompress(&cinfo);
   const bool severalScans = jpeg_has_multiple_scans(&cinfo);
@@ -419,9 +446,10 @@ bool decode(Decoder& decoder, RasterSink& sink) {
   auto common = reinterpret_cast<j_common_ptr>(&cinfo);
   JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(
       common, JPOOL_IMAGE, width * JDIMENSION(cinfo.output_components), JDIMENSION(batch));
-  JSAMPARRAY rgb = cmyk ? (*cinfo.mem->alloc_sarray)(common, JPOOL_IMAGE, width * 3, 1) : nullptr;
+  JSAMPARRAY rgb =
+      output.cmyk ? (*cinfo.mem->alloc_sarray)(common, JPOOL_IMAGE, width * 3, 1) : nullptr;
 
-  sink.begin(info);
+  sink.begin(output.info);
   while (cinfo.output_scanline < cinfo.output_height) {
     const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, JDIMENSION(batch));
     if (got == 0) {
@@ -429,7 +457,7 @@ bool decode(Decoder& decoder, RasterSink& sink) {
       return false;
     }
     for (JDIMENSION i = 0; i < got; ++i) {
-      if (cmyk) {
+      if (output.cmyk) {
         cmykToRgb(rows[i], rgb[0], width);
         sink.row(rgb[0]);
       } else {
@@ -453,6 +481,36 @@ bool decode(Decoder& decoder, RasterSink& sink) {
   return true;
 }
 
+// The rows of MCUs of a strip (32 picture rows, or 64 where chroma is
+// subsampled vertically): small enough that the strips all threads hold
+// stay within a megabyte or two, large enough that setting up a decoder for
+// each strip, and decoding the row of MCUs below it where its last rows
+// need that row's chroma, cost little beside the strip itself.
+constexpr int32_t kStripMcuRows = 4;
+
+void showStripWarning(void* context, const char* text) {
+  showWarning(*static_cast<ErrorManager*>(context), text);
+}
+
+// Decodes in strips on several threads when the file and the system allow
+// it (see jpeg_strips.h); returns false, having done nothing, when they do
+// not.
+bool decodeInStrips(Decoder& decoder, const Output& output, RasterSink& sink) {
+  const int threads = decodingThreads();
+  if (threads < 2) return false;
+  const std::optional<JpegStripPlan> plan =
+      planJpegStrips(decoder.source.fd, decoder.cinfo, kStripMcuRows);
+  if (!plan) return false;
+  JpegStripOutput strips;
+  strips.info = output.info;
+  strips.jpegColourSpace = decoder.cinfo.jpeg_color_space;
+  strips.outColourSpace = decoder.cinfo.out_color_space;
+  strips.cmykToRgb = cmykToRgb;
+  strips.memoryBudget = decoder.errors.budget;
+  return decodeJpegStrips(decoder.source.fd, *plan, strips, threads, sink, showStripWarning,
+                          &decoder.errors);
+}
+
 }  // namespace
 
 void readJpeg(const char* path, RasterSink& sink) {
@@ -466,7 +524,10 @@ void readJpeg(const char* path, RasterSink& sink) {
   struct stat status {};
   const int64_t fileBytes = ::fstat(decoder.source.fd, &status) == 0 ? status.st_size : 0;
   decoder.errors.budget = decoderBudget(fileBytes);
-  if (!decode(decoder, sink)) throw ConvertError(decoder.errors.message);
+  Output output;
+  if (!readHeader(decoder, output)) throw ConvertError(decoder.errors.message);
+  if (decodeInStrips(decoder, output, sink)) return;
+  if (!decodeWhole(decoder, output, sink)) throw ConvertError(decoder.errors.message);
 }
 
 }  // namespace kantero::convert

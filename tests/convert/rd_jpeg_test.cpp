@@ -14,6 +14,7 @@
 
 #include "convert/exif.h"
 #include "convert/handmade_files.h"
+#include "convert/jpeg_encoder.h"
 #include "convert/raster.h"
 #include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
@@ -187,67 +188,19 @@ TEST(ExifOrientationTest, EveryCutOfASegmentIsSafe) {
 // ---------------------------------------------------------------------------
 // JPEG files
 
-struct JpegRecipe {
-  int width = 33;
-  int height = 21;
-  J_COLOR_SPACE input = JCS_RGB;       // JCS_GRAYSCALE, JCS_RGB or JCS_CMYK
-  J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for input
-  bool progressive = false;
-  bool arithmetic = false;
-  int restartRows = 0;
-  std::vector<std::string> app1;  // segment payloads, in order
-  int flatFromRow = -1;           // rows from here on are one flat grey; -1: none
+struct JpegRecipe : testing::JpegEncoding {
+  int flatFromRow = -1;  // rows from here on are one flat grey; -1: none
   int flatValue = 128;
 };
-
-int componentsOf(J_COLOR_SPACE space) {
-  return space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
-}
 
 // A smooth pattern that survives compression well.
 uint8_t sample(int x, int y, int c) { return uint8_t((x * 7 + y * 5 + c * 60) % 256); }
 
 std::string encodeJpeg(const JpegRecipe& recipe) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = JDIMENSION(recipe.width);
-  cinfo.image_height = JDIMENSION(recipe.height);
-  cinfo.input_components = componentsOf(recipe.input);
-  cinfo.in_color_space = recipe.input;
-  jpeg_set_defaults(&cinfo);
-  if (recipe.stored != JCS_UNKNOWN) jpeg_set_colorspace(&cinfo, recipe.stored);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  if (recipe.progressive) jpeg_simple_progression(&cinfo);
-  cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
-  cinfo.restart_in_rows = recipe.restartRows;
-  jpeg_start_compress(&cinfo, TRUE);
-  for (const std::string& payload : recipe.app1) {
-    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(payload.data()),
-                      unsigned(payload.size()));
-  }
-  const int components = cinfo.input_components;
-  std::vector<uint8_t> row(size_t(recipe.width) * size_t(components));
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int y = int(cinfo.next_scanline);
-    for (int x = 0; x < recipe.width; ++x) {
-      for (int c = 0; c < components; ++c) {
-        const bool flat = recipe.flatFromRow >= 0 && y >= recipe.flatFromRow;
-        row[size_t(x * components + c)] = flat ? uint8_t(recipe.flatValue) : sample(x, y, c);
-      }
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::string bytes(reinterpret_cast<char*>(buffer), size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(buffer);
-  return bytes;
+  return testing::encodeJpeg(recipe, [&recipe](int x, int y, int c) {
+    const bool flat = recipe.flatFromRow >= 0 && y >= recipe.flatFromRow;
+    return flat ? uint8_t(recipe.flatValue) : sample(x, y, c);
+  });
 }
 
 // The decoded samples as libjpeg gives them in its default output space
