@@ -1,8 +1,9 @@
 // Fuzzes the CUPS filter's job: any bytes as the raster stream on its
-// input, printed to the memory printer with the method the first byte
-// picks. Whatever the input, the job ends with a result or a Failure,
-// never a crash or a hang; a job that printed sent a stream the preview's
-// reader follows to its end, one page for each page the job reported.
+// input, printed to the memory printer with the method, the density and
+// the job's copies the first byte picks. Whatever the input, the job ends
+// with a result or a Failure, never a crash or a hang; whatever it sent is
+// a stream the preview's reader follows to its end (a page the stream
+// breaks off in is ejected), and a job that printed sent at least a page.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -62,12 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   close(fd);
 
   const std::string stream = memory.stream();
-  if (printed) {
+  if (printed || !stream.empty()) {
     const view::StreamSummary summary =
         view::readStream(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), nullptr);
     FUZZ_CHECK(!summary.error);
-    FUZZ_CHECK(summary.pages >= 1);
     FUZZ_CHECK(summary.commands.reset == 1);
+    if (printed) FUZZ_CHECK(summary.pages >= 1);
   }
   return 0;
 }
