@@ -156,26 +156,28 @@ TracedRun runTraced(const TracedJob& job, const std::vector<std::string>& watche
     const int stop = WSTOPSIG(status);
     int passOn = 0;
     if (stop == (SIGTRAP | 0x80)) {
-      signalled = at != nullptr && at->stop == stops && at->step == 0;
-      if (at == nullptr) run.moments.push_back({stops, 0, !watching});
       __ptrace_syscall_info info{};
       ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info);
-      if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-        call = info.entry.nr;
-        if (!watching && call == SYS_openat) {
+      if (info.op == PTRACE_SYSCALL_INFO_ENTRY) call = info.entry.nr;
+      // glibc asks for random bits now and then (mkstemp's names): that
+      // call is no moment, so that the moments are the same in every run.
+      if (call != SYS_getrandom) {
+        signalled = at != nullptr && at->stop == stops && at->step == 0;
+        if (at == nullptr) run.moments.push_back({stops, 0, !watching});
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && !watching && call == SYS_openat) {
           const std::string path = textIn(pid, info.entry.args[1]);
           for (const std::string& prefix : watched) {
             watching = watching || path.compare(0, prefix.size(), prefix) == 0;
           }
+        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && watching && opensAWindow(call)) {
+          if (at == nullptr || at->stop == stops) {
+            window = stops;
+            stepped = 0;
+            stepsLeft = at == nullptr ? kStepsPerWindow : at->step;
+          }
         }
-      } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && watching && opensAWindow(call)) {
-        if (at == nullptr || at->stop == stops) {
-          window = stops;
-          stepped = 0;
-          stepsLeft = at == nullptr ? kStepsPerWindow : at->step;
-        }
+        ++stops;
       }
-      ++stops;
     } else if (stop == SIGTRAP && (status >> 16) == 0 && stepsLeft > 0) {
       ++stepped;
       --stepsLeft;
@@ -281,6 +283,9 @@ TEST(SignalAtEveryMoment, LeavesTheOldFileOrTheWholePageAndNoPrivateFile) {
       const bool bySignal = WIFSIGNALED(end.status) && WTERMSIG(end.status) == signal;
       const bool printed = WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
       endedBySignal += bySignal ? 1 : 0;
+      if (std::getenv("TRACE_DEBUG") && printed)
+        std::printf("printed at %d/%d of %d stops\n", moment.stop, moment.step,
+                    whole.moments.back().stop);
       const std::string after = folder.read("printer.prn");
       std::string fault;
       if (!bySignal && !printed) fault = "it ended with status " + std::to_string(end.status);

@@ -24,6 +24,11 @@ int64_t nowMilliseconds() {
 
 }  // namespace
 
+std::string writeProblem(int error) {
+  if (error == ETIMEDOUT) return "it took nothing more once the job was ended";
+  return std::strerror(error != 0 ? error : EIO);
+}
+
 void DescriptorOutput::start(int fd, bool gatherAlways) {
   fd_ = fd;
   struct stat info;

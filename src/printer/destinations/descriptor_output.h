@@ -23,6 +23,11 @@
 
 namespace kantero {
 
+// Why a write or a flush of a DescriptorOutput failed, in English: the
+// errno's text, or for ETIMEDOUT that the printer took no more once the
+// wait was limited.
+std::string writeProblem(int error);
+
 class DescriptorOutput {
  public:
   // How long after the job is ended early the printer may still take its

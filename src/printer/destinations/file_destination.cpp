@@ -200,7 +200,7 @@ class FileDestination final : public Destination {
   }
 
   void noteError(int error) {
-    problem_ = std::strerror(error != 0 ? error : EIO);
+    problem_ = writeProblem(error);
     if (error == EACCES && isDevice_) problem_ += " (printer devices belong to the group lp)";
   }
 

@@ -59,10 +59,7 @@ class StandardOutputDestination final : public Destination {
   std::string problem() const override { return problem_; }
 
  private:
-  void noteError(int error) {
-    problem_ = error == ETIMEDOUT ? "it took nothing more once the job was ended"
-                                  : std::strerror(error != 0 ? error : EIO);
-  }
+  void noteError(int error) { problem_ = writeProblem(error); }
 
   DescriptorOutput output_;
   std::string problem_;
