@@ -40,6 +40,7 @@ struct TracedJob {
   std::string printer;
   std::string tmp;
   bool asNobody = false;
+  std::string log;  // where its standard error goes
 };
 
 // A moment of a run: its n-th system call stop (on the way in or out), or
@@ -106,12 +107,12 @@ bool atSystemCall(pid_t pid) {
 
 // Runs kantero on the job under ptrace. With at nullptr it runs to its
 // end and lists its moments, stepping through every window; otherwise at
-// *at it is sent `signal` and let go, the windows before passed at full
+// *at it is sent signalNumber and let go, the windows before passed at full
 // speed (the run is the same each time). Other signals for it are passed
 // on. The windows begin once it opens a file whose path starts with one of
 // watched.
 TracedRun runTraced(const TracedJob& job, const std::vector<std::string>& watched, const Moment* at,
-                    int signal) {
+                    int signalNumber) {
   std::vector<std::string> words = {kanteroProgram()};
   words.insert(words.end(), job.arguments.begin(), job.arguments.end());
   std::vector<char*> argv;
@@ -119,17 +120,32 @@ TracedRun runTraced(const TracedJob& job, const std::vector<std::string>& watche
   argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
+    // As a shell starts it: every signal at its default and none held
+    // back, whatever the test inherited (a job in the background of a
+    // script has SIGINT ignored).
+    for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     raise(SIGSTOP);
     const int null = open("/dev/null", O_RDWR);
+    const int log = open(job.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
+    dup2(log, STDERR_FILENO);
     if (chdir(job.folder.c_str()) != 0) _exit(126);
     setenv("KANTERO_PRINTER", job.printer.c_str(), 1);
     setenv("TMP", job.tmp.c_str(), 1);
     setenv("TMPDIR", job.tmp.c_str(), 1);
     setenv("LC_ALL", "C.UTF-8", 1);
+    // LeakSanitizer cannot work under ptrace: a sanitizer build leaves it out.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv(
+        "ASAN_OPTIONS",
+        (std::string(asan != nullptr ? asan : "") + (asan != nullptr ? ":" : "") + "detect_leaks=0")
+            .c_str(),
+        1);
     if (job.asNobody) becomeNobody();
     execv(argv[0], argv.data());
     _exit(127);
@@ -148,7 +164,9 @@ TracedRun runTraced(const TracedJob& job, const std::vector<std::string>& watche
   bool signalled = false;
   ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
   while (!signalled) {
-    if (waitpid(pid, &status, 0) != pid) break;
+    const pid_t waited = waitpid(pid, &status, 0);
+    if (waited < 0 && errno == EINTR) continue;
+    if (waited != pid) break;
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
       run.status = status;
       return run;
@@ -191,14 +209,14 @@ TracedRun runTraced(const TracedJob& job, const std::vector<std::string>& watche
       passOn = stop;
     }
     if (signalled) {
-      kill(pid, signal);
+      kill(pid, signalNumber);
       ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
       break;
     }
     const bool step = stepsLeft > 0 && !atSystemCall(pid);
     if (!step && stepsLeft > 0 && at != nullptr) {
       // This time the window ends sooner: the signal comes where it ends.
-      kill(pid, signal);
+      kill(pid, signalNumber);
       ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
       break;
     }
@@ -228,6 +246,14 @@ std::vector<std::string> privateFiles(const std::string& folder) {
   return found;
 }
 
+// Every how many moments are tried: a sanitizer build's kantero makes
+// some eight times as many, each run far slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kSanitizedStride = 6;
+#else
+constexpr size_t kSanitizedStride = 1;
+#endif
+
 struct Setting {
   const char* name;
   bool folderTakesNewFiles;
@@ -247,11 +273,10 @@ TEST(SignalAtEveryMoment, LeavesTheOldFileOrTheWholePageAndNoPrivateFile) {
     chmod(folder.file("PICTURE.KNP").c_str(), 0644);
     mkdir(folder.file("tmp").c_str(), 0777);
     chmod(folder.file("tmp").c_str(), 0777);
-    TracedJob job{folder.path(),
-                  {"-x200", "-d4", "PICTURE.KNP"},
-                  folder.file("printer.prn"),
-                  folder.file("tmp"),
-                  !setting.folderTakesNewFiles};
+    TempFolder logs;
+    chmod(logs.path().c_str(), 0777);
+    TracedJob job{folder.path(),      {"-x200", "-d4", "PICTURE.KNP"}, folder.file("printer.prn"),
+                  folder.file("tmp"), !setting.folderTakesNewFiles,    logs.file("standard-error")};
     const std::string old = "the page of an earlier run, longer than nothing\n";
     auto resetPrinterFile = [&] {
       folder.write("printer.prn", old);
@@ -262,7 +287,8 @@ TEST(SignalAtEveryMoment, LeavesTheOldFileOrTheWholePageAndNoPrivateFile) {
     resetPrinterFile();
     const std::vector<std::string> watched = {folder.path() + "/", folder.file("tmp")};
     const TracedRun whole = runTraced(job, watched, nullptr, 0);
-    ASSERT_TRUE(WIFEXITED(whole.status) && WEXITSTATUS(whole.status) == 0);
+    ASSERT_TRUE(WIFEXITED(whole.status) && WEXITSTATUS(whole.status) == 0)
+        << "status " << whole.status << ", standard error: " << logs.read("standard-error");
     const std::string page = folder.read("printer.prn");
     ASSERT_NE(page, old);
     ASSERT_TRUE(endsWith(page, kEject));
@@ -273,8 +299,9 @@ TEST(SignalAtEveryMoment, LeavesTheOldFileOrTheWholePageAndNoPrivateFile) {
     std::vector<std::string> faults;  // the moments that left something wrong, and what
     for (size_t at = 0; at < whole.moments.size(); ++at) {
       const Moment& moment = whole.moments[at];
-      // The start of the program, before any printer file, is sampled.
-      if (moment.early && at % 8 != 0) continue;
+      // The start of the program, before any printer file, is sampled;
+      // so is all of a sanitizer build, whose runs are far longer.
+      if (at % (moment.early ? 8 * kSanitizedStride : kSanitizedStride) != 0) continue;
       ++trials;
       const int signal = signals[at % 3];
       resetPrinterFile();
