@@ -10,6 +10,7 @@
 #include "halftone/dither_matrix.h"
 #include "halftone/halftoner.h"
 #include "page/calibration_pages.h"
+#include "page/converted_page.h"
 #include "page/layout.h"
 #include "page/page_printer.h"
 #include "page/picture_page.h"
@@ -23,14 +24,17 @@
 namespace kantero {
 namespace {
 
-// Prints the picture as the page's one page, and ends the job.
+// Prints the picture as the page's one page, and ends the job. The page is
+// read and halftoned whole before a row is sent (on several threads where
+// it gains), then sent row by row with its progress.
 void printPicture(PictureRows& picture, const PageLayout& layout, PageSetup setup,
                   PagePrinter& printer) {
   picture.useLevels(setup.levels.levelOfGrey);
   setup.placeAs(layout);
-  printer.startPage(setup);
-  addPictureRows(picture, layout, printer);
+  printer.startHeldPage(setup);
+  const HeldRows held = holdPictureRows(picture, layout, printer);
   picture.finish();
+  sendHeldPictureRows(held, layout, picture.height(), printer);
   printer.finishPage();
   printer.finishJob();
 }
@@ -125,8 +129,17 @@ ExitCode runSequence(const Request& request, const RunTools& tools) {
       ConversionFolder folder;
       // What the converter writes comes after what the screen has shown.
       tools.screen.flush();
-      convertPicture(*format, fileName, folder, request.colourSpace);
-      printKnp(folder.knpPath(), request, setup, *printer);
+      // The page is halftoned as the converter writes the picture, and sent
+      // once it has ended well.
+      printConvertedPicture(
+          *format, fileName, folder, request.colourSpace, ConverterLines::kToStandardError,
+          [&](int width, int height) {
+            return std::make_unique<PageLayout>(
+                layOutPage(request.layout, width, height, tools.model));
+          },
+          setup, *printer);
+      printer->finishPage();
+      printer->finishJob();
       break;
     }
   }

@@ -1,7 +1,6 @@
 #include "filter/filter_options.h"
 
 #include <cups/cups.h>
-#include <cups/ppd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +9,10 @@ namespace kantero {
 namespace {
 
 bool readDither(const char* value, Dither& dither) { return ditherOfName(value, &dither); }
+
+bool readQuality(const char* value, PrintQuality& quality) {
+  return printQualityOfName(value, &quality);
+}
 
 bool readDensity(const char* value, int& density) {
   char* end = nullptr;
@@ -20,51 +23,62 @@ bool readDensity(const char* value, int& density) {
   return true;
 }
 
-// Takes the value of `name` from the options, when it is there: a value
-// that is no choice keeps what was there and says so.
+// Takes the value of `name` from the options, when it is there and is a
+// choice of the printer: true then. A value that is no choice is left
+// alone and added to refused, to be said with what is used instead.
 template <typename T>
-void take(int count, cups_option_t* options, const char* name, T& target,
-          bool (*read)(const char*, T&), const std::string& kept,
-          std::vector<std::string>& warnings) {
+bool take(int count, cups_option_t* options, const char* name, T& target,
+          bool (*read)(const char*, T&), std::vector<std::string>& refused) {
   const char* value = cupsGetOption(name, count, options);
-  if (value == nullptr || read(value, target)) return;
-  warnings.push_back(std::string(name) + "=" + value + " is no choice of this printer; " + kept +
-                     " is used");
+  if (value == nullptr) return false;
+  if (read(value, target)) return true;
+  refused.push_back(std::string(name) + "=" + value + " is no choice of this printer");
+  return false;
 }
 
-// The PPD's defaults (as the queue's administrator may have changed them)
-// for Dither and Density.
-void readPpdDefaults(const char* ppdPath, FilterOptions& options) {
-  ppd_file_t* ppd = ppdOpenFile(ppdPath);
-  if (ppd == nullptr) {
-    int line = 0;
-    const ppd_status_t status = ppdLastError(&line);
-    options.warnings.push_back(std::string("cannot read the PPD file ") + ppdPath + ": " +
-                               ppdErrorString(status) + "; the built-in defaults are used");
-    return;
-  }
-  ppdMarkDefaults(ppd);
-  if (ppd_choice_t* choice = ppdFindMarkedChoice(ppd, "Dither")) {
-    readDither(choice->choice, options.dither);
-  }
-  if (ppd_choice_t* choice = ppdFindMarkedChoice(ppd, "Density")) {
-    readDensity(choice->choice, options.density);
-  }
-  ppdClose(ppd);
+// The queue's default of an option, when the PPD has one that reads.
+template <typename T>
+bool takeDefault(const QueuePpd& ppd, const char* name, T& target, bool (*read)(const char*, T&)) {
+  const char* value = ppd.defaultChoice(name);
+  return value != nullptr && read(value, target);
+}
+
+Dither ditherOfQueue(const QueuePpd& ppd) {
+  Dither dither = Dither::kKnuth;
+  if (takeDefault(ppd, "Dither", dither, readDither) && dither != Dither::kKnuth) return dither;
+  PrintQuality quality = PrintQuality::kNormal;
+  takeDefault(ppd, "cupsPrintQuality", quality, readQuality);
+  return ditherOfPrintQuality(quality);
 }
 
 }  // namespace
 
-FilterOptions readFilterOptions(const char* ppdPath, const char* optionText) {
+FilterOptions readFilterOptions(const QueuePpd& ppd, const char* optionText) {
   FilterOptions options;
-  if (ppdPath != nullptr && *ppdPath != '\0') readPpdDefaults(ppdPath, options);
+  if (!ppd.problem().empty()) {
+    options.warnings.push_back(ppd.problem() + "; the built-in defaults are used");
+  }
+  takeDefault(ppd, "Density", options.density, readDensity);
 
   cups_option_t* jobOptions = nullptr;
   const int count = cupsParseOptions(optionText != nullptr ? optionText : "", 0, &jobOptions);
-  take(count, jobOptions, "Dither", options.dither, readDither, ditherName(options.dither),
-       options.warnings);
-  take(count, jobOptions, "Density", options.density, readDensity, std::to_string(options.density),
-       options.warnings);
+  std::vector<std::string> method, density;
+  PrintQuality quality = PrintQuality::kNormal;
+  if (take(count, jobOptions, "Dither", options.dither, readDither, method)) {
+    // The job named the method itself.
+  } else if (take(count, jobOptions, "cupsPrintQuality", quality, readQuality, method) ||
+             take(count, jobOptions, "print-quality", quality, readQuality, method)) {
+    options.dither = ditherOfPrintQuality(quality);
+  } else {
+    options.dither = ditherOfQueue(ppd);
+  }
+  take(count, jobOptions, "Density", options.density, readDensity, density);
+  for (const std::string& line : method) {
+    options.warnings.push_back(line + "; " + ditherName(options.dither) + " is used");
+  }
+  for (const std::string& line : density) {
+    options.warnings.push_back(line + "; " + std::to_string(options.density) + " is used");
+  }
   cupsFreeOptions(count, jobOptions);
   return options;
 }

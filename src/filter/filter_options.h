@@ -2,28 +2,35 @@
 // curve, as the queue's PPD offers them (kantero.drv).
 //
 // The PPD's defaults never arrive among the job's options, so they are read
-// from the PPD file itself (the one $PPD names); the options the job gives
-// (argv[5], "Dither=Bayer Density=5") override them.
+// from the queue's PPD itself; the options the job gives (argv[5],
+// "Dither=Bayer Density=5") override them. The halftoning method is, in
+// this order: the Dither the job names; the print quality the job asks
+// for (cupsPrintQuality, which CUPS sets from IPP's print-quality, or
+// print-quality itself), through ditherOfPrintQuality; the queue's default
+// Dither when its administrator changed it from Knuth; the quality of the
+// queue's default cupsPrintQuality.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "filter/queue_ppd.h"
+#include "halftone/density.h"
 #include "halftone/dither_choice.h"
 
 namespace kantero {
 
 struct FilterOptions {
-  Dither dither = Dither::kKnuth;  // kantero's own default, -d1
-  int density = 3;                 // 1..10, kantero's own default, -g3
+  Dither dither = Dither::kKnuth;       // the driver's default
+  int density = kDefaultDriverDensity;  // 1..10, the driver's density curves
   // Lines for the job's log: a PPD that cannot be read, a value that is no
   // choice of the printer (the default is kept then).
   std::vector<std::string> warnings;
 };
 
-// ppdPath: the PPD file, or nullptr / "" for none (the built-in defaults
-// then). optionText: the job's options as CUPS passes them, may be empty.
-// Never fails: what cannot be used becomes a warning.
-FilterOptions readFilterOptions(const char* ppdPath, const char* optionText);
+// ppd: the queue's (perhaps none). optionText: the job's options as CUPS
+// passes them, may be empty. Never fails: what cannot be used becomes a
+// warning.
+FilterOptions readFilterOptions(const QueuePpd& ppd, const char* optionText);
 
 }  // namespace kantero

@@ -19,9 +19,12 @@
 #include <string>
 
 #include "common/failure.h"
+#include "filter/filter_main.h"
 #include "filter/filter_options.h"
+#include "filter/job_cancel.h"
 #include "filter/page_copies.h"
 #include "filter/print_job.h"
+#include "filter/queue_ppd.h"
 #include "filter/raster_input.h"
 #include "filter/report.h"
 #include "filter/report_events.h"
@@ -32,32 +35,6 @@
 
 namespace kantero {
 namespace {
-
-volatile std::sig_atomic_t cancelRequested = 0;
-// The printer while the job has one, for the handler.
-Destination* volatile printerOfJob = nullptr;
-
-void onCancel(int) {
-  const int savedErrno = errno;
-  cancelRequested = 1;
-  if (Destination* printer = printerOfJob) printer->stopWaiting();
-  errno = savedErrno;
-}
-
-// SIGTERM is how CUPS cancels a job. The handler raises the flag, which
-// the job looks at between rows, and tells the printer to wait no longer
-// than a moment for the last bytes (the eject of the page it stopped),
-// since CUPS's backend may no longer read them. It is installed without
-// SA_RESTART, so that a read that waits for the stream returns at once.
-void watchForCancel() {
-  struct sigaction action {};
-  action.sa_handler = onCancel;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  sigaction(SIGTERM, &action, nullptr);
-  // A printer (or backend) that goes away shows as a block not taken.
-  std::signal(SIGPIPE, SIG_IGN);
-}
 
 // The raster file named by the last argument, or standard input.
 int openRaster(int argc, char** argv) {
@@ -87,58 +64,51 @@ Failure notARasterStream(const RasterInput& input, const std::string& from) {
 
 // The job, from the input to the end of the printer stream. Throws the
 // Failure that ends it early.
-void printRaster(int fd, const std::string& from, const FilterOptions& options, int jobCopies,
-                 Report& report) {
-  RasterInput input(fd, &cancelRequested);
+void printRaster(int fd, const std::string& from, const FilterOptions& options, const QueuePpd& ppd,
+                 int jobCopies, Report& report) {
+  RasterInput input(fd, &jobCancelled);
   if (!input.open()) {
     if (input.cancelled()) return;
     throw notARasterStream(input, from);
   }
   std::unique_ptr<Destination> printer = makeStandardOutputDestination();
-  // Watched while it lives; a cancel that came before it asks already.
-  struct Watch {
-    explicit Watch(Destination* printer) {
-      printerOfJob = printer;
-      if (cancelRequested != 0) printer->stopWaiting();
-    }
-    ~Watch() { printerOfJob = nullptr; }
-  } watch(printer.get());
-  ReportEvents events(&cancelRequested);
+  const PrinterCancelWatch watch(*printer);
+  ReportEvents events(&jobCancelled);
   PrinterChannel channel(*printer, events, 0);
   auto pagePrinter = std::make_unique<PagePrinter>(kanteroModel(), channel, events);
-  if (printJob(input, options, jobCopies, *pagePrinter, report) == JobEnd::kCancelled) {
+  if (printJob(input, options, ppd, jobCopies, *pagePrinter, report) == JobEnd::kCancelled) {
     report.info("the job was cancelled");
   }
 }
 
-int run(int argc, char** argv, Report& report) {
-  if (argc < 6 || argc > 7) {
-    std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n",
-                 argc > 0 ? argv[0] : "rastertokantero");
-    return 1;
+// An open raster file, closed when the job ends however it ends (standard
+// input stays open).
+class RasterFile {
+ public:
+  RasterFile(int argc, char** argv) : fd_(openRaster(argc, argv)) {}
+  ~RasterFile() {
+    if (fd_ != STDIN_FILENO) ::close(fd_);
   }
-  int fd = STDIN_FILENO;
-  // The one place where a failure of the job becomes its ending: an ERROR:
-  // line that says why, and status 1.
-  try {
-    fd = openRaster(argc, argv);
-    const FilterOptions options = readFilterOptions(std::getenv("PPD"), argv[5]);
-    for (const std::string& warning : options.warnings) report.warning(warning);
-    printRaster(fd, argc == 7 ? argv[6] : "standard input", options, jobCopiesOf(argv[4]), report);
-  } catch (const Failure& failure) {
-    report.error(failure.reason());
-    if (fd != STDIN_FILENO) ::close(fd);
-    return 1;
-  }
-  if (fd != STDIN_FILENO) ::close(fd);
-  return 0;
+  RasterFile(const RasterFile&) = delete;
+  RasterFile& operator=(const RasterFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+void printRasterJob(int argc, char** argv, Report& report) {
+  const RasterFile raster(argc, argv);
+  const QueuePpd ppd(std::getenv("PPD"));
+  const FilterOptions options = readFilterOptions(ppd, argv[5]);
+  for (const std::string& warning : options.warnings) report.warning(warning);
+  printRaster(raster.fd(), argc == 7 ? argv[6] : "standard input", options, ppd,
+              jobCopiesOf(argv[4]), report);
 }
 
 }  // namespace
 }  // namespace kantero
 
 int main(int argc, char** argv) {
-  kantero::watchForCancel();
-  kantero::Report report(stderr);
-  return kantero::run(argc, argv, report);
+  return kantero::runFilterJob(argc, argv, "rastertokantero", kantero::printRasterJob);
 }

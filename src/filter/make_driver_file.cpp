@@ -1,8 +1,12 @@
 // make_driver_file TEMPLATE OUTPUT VERSION: writes the CUPS driver file
 // (kantero.drv) from its template, with VERSION for every @PROJECT_VERSION@
 // and, for every line "@MEDIA DPI@", the media rows of the printer model's
-// papers at DPI dots per inch: each paper's sheet and the margins that
-// centre its printable area on it. Part of the build, so that the driver's
+// papers at DPI dots per inch (each paper's sheet and the margins that
+// centre its printable area on it), then the custom size: any sheet from
+// half an inch square up to the model's widest row and longest page at
+// that resolution, printable to its edges; and for the line "@PICTURE
+// FILTERS@", a Filter row for each picture type that picturetokantero
+// prints (picture_types.h). Part of the build, so that the driver's
 // printable areas are the ones kantero prints. Ends with status 1, writing
 // nothing, when a line names a resolution the model does not print at or
 // a printable area does not fit its sheet (the first such problem is told).
@@ -10,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "filter/picture_types.h"
 #include "printer/models/models.h"
 
 namespace {
@@ -60,6 +65,22 @@ std::string mediaRows(const PrinterModel& model, int dpi, const std::string& ind
   return rows;
 }
 
+// The lines that offer custom sizes at dpi, indented as the marker line.
+std::string customSizeLines(const PrinterModel& model, int dpi, const std::string& indent) {
+  return indent + "VariablePaperSize Yes\n" + indent + "MinSize 36 36\n" + indent + "MaxSize " +
+         number(model.maxColumns * 72.0 / dpi) + " " + number(model.maxRows * 72.0 / dpi) + "\n" +
+         indent + "HWMargins 0 0 0 0\n";
+}
+
+// The Filter rows that send every picture type to picturetokantero.
+std::string pictureFilterRows(const std::string& indent) {
+  std::string rows;
+  for (const kantero::PictureType& type : kantero::pictureTypes()) {
+    rows += indent + "Filter \"" + type.mimeType + " 50 picturetokantero\"\n";
+  }
+  return rows;
+}
+
 // The DPI of a marker line "@MEDIA DPI@" (without its indent); 0 for any
 // other line.
 int markedResolution(const std::string& text) {
@@ -100,6 +121,11 @@ int main(int argc, char** argv) {
   std::string out, line, problem;
   while (std::getline(in, line)) {
     const size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos &&
+        line.compare(first, std::string::npos, "@PICTURE FILTERS@") == 0) {
+      out += pictureFilterRows(line.substr(0, first));
+      continue;
+    }
     const int dpi = first == std::string::npos ? 0 : markedResolution(line.substr(first));
     if (dpi > 0) {
       if (!modelPrintsAt(model, dpi)) {
@@ -107,6 +133,7 @@ int main(int argc, char** argv) {
         continue;
       }
       out += mediaRows(model, dpi, line.substr(0, first), &problem);
+      out += customSizeLines(model, dpi, line.substr(0, first));
       continue;
     }
     for (size_t at; (at = line.find("@PROJECT_VERSION@")) != std::string::npos;) {

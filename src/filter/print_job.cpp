@@ -5,6 +5,7 @@
 
 #include "common/failure.h"
 #include "filter/page_copies.h"
+#include "filter/page_placement.h"
 #include "filter/raster_page.h"
 #include "halftone/density.h"
 #include "page/layout.h"
@@ -90,12 +91,12 @@ bool addRasterRows(RasterInput& input, RasterPage& picture, const PageLayout& la
   }
 }
 
-JobEnd printPages(RasterInput& input, const FilterOptions& options, int jobCopies,
-                  PagePrinter& printer, Report& report) {
+JobEnd printPages(RasterInput& input, const FilterOptions& options, const QueuePpd& ppd,
+                  int jobCopies, PagePrinter& printer, Report& report) {
   const PrinterModel& model = printer.model();
   PageSetup setup;
   setup.method = methodOf(options.dither);
-  setup.levels = levelTableForCurve(options.density, setup.method);
+  setup.levels = levelTableForDriverDensity(options.density);
   setup.skipTopBlankRows = true;
   setup.leaveOutBottomBlankRows = true;
   // The layout's maps are large: one serves every page of the job.
@@ -119,13 +120,20 @@ JobEnd printPages(RasterInput& input, const FilterOptions& options, int jobCopie
     const PageCopies copies =
         copiesOfPage(header, page, jobCopies, picture.width(), picture.height());
     if (!copies.warning.empty()) report.warning(copies.warning);
+    const PagePlacement place = placementOf(
+        header, ppd.sheet(header.cupsPageSizeName, header.PageSize[0], header.PageSize[1]),
+        picture.width(), picture.height(), model.maxColumns, model.maxRows);
+    const bool moved = place.offsetX > 0 || place.offsetY > 0;
     report.info("printing page " + std::to_string(page) + ", " +
                 dotsText(header.cupsWidth, header.cupsHeight) + " at " +
-                std::to_string(header.HWResolution[0]) + " dpi, " + ditherName(options.dither) +
-                ", density " + std::to_string(options.density) +
+                std::to_string(header.HWResolution[0]) + " dpi, " +
+                (moved ? std::to_string(place.offsetX) + " dots in and " +
+                             std::to_string(place.offsetY) + " rows down, "
+                       : "") +
+                ditherName(options.dither) + ", density " + std::to_string(options.density) +
                 (copies.count > 1 ? ", " + std::to_string(copies.count) + " copies" : ""));
     picture.useLevels(setup.levels.levelOfGrey);
-    layOutDotForPixel(picture.width(), picture.height(), 0, 0, *layout);
+    layOutDotForPixel(picture.width(), picture.height(), place.offsetX, place.offsetY, *layout);
     setup.placeAs(*layout);
     setup.copies = copies.count;
 
@@ -146,10 +154,10 @@ JobEnd printPages(RasterInput& input, const FilterOptions& options, int jobCopie
 
 }  // namespace
 
-JobEnd printJob(RasterInput& input, const FilterOptions& options, int jobCopies,
-                PagePrinter& printer, Report& report) {
+JobEnd printJob(RasterInput& input, const FilterOptions& options, const QueuePpd& ppd,
+                int jobCopies, PagePrinter& printer, Report& report) {
   try {
-    return printPages(input, options, jobCopies, printer, report);
+    return printPages(input, options, ppd, jobCopies, printer, report);
   } catch (const Failure&) {
     // Once the job is cancelled, a printer that stops taking the last
     // bytes (it is not read any more) ends it as cancelled too.

@@ -1,5 +1,5 @@
 // What the filter tells CUPS: one line per message on standard error, with
-// the prefix CUPS reads (PAGE:, INFO:, WARNING:, ERROR:). Each line
+// the prefix CUPS reads (PAGE:, INFO:, WARNING:, ERROR:, DEBUG:). Each line
 // is pushed out at once, so that the scheduler shows it while the job runs.
 // (Standard error has no buffer: the line is built whole and written once.)
 #pragma once
@@ -17,6 +17,8 @@ class Report {
   void info(const std::string& text) { line("INFO: ", text); }
   void warning(const std::string& text) { line("WARNING: ", text); }
   void error(const std::string& text) { line("ERROR: ", text); }
+  // Only in the log of a spooler that keeps debug lines.
+  void debug(const std::string& text) { line("DEBUG: ", text); }
   // Page `page` (1, 2, ...) has gone to the printer, `copies` times.
   void page(int page, int copies) {
     line("PAGE: ", std::to_string(page) + " " + std::to_string(copies));

@@ -34,17 +34,28 @@ const DensityCurve kDensityCurves[2][10] = {
     },
 };
 
+const DensityCurve kDriverDensityCurves[10] = {
+    {{0, 27, 71, 125, 187, 255}},    // gamma 1.40
+    {{0, 38, 86, 139, 196, 255}},    // gamma 1.18
+    {{0, 51, 102, 153, 204, 255}},   // the identity
+    {{0, 64, 116, 164, 210, 255}},   // gamma 0.86
+    {{0, 75, 127, 173, 215, 255}},   // gamma 0.76
+    {{0, 87, 138, 181, 220, 255}},   // gamma 0.67
+    {{0, 101, 150, 190, 224, 255}},  // gamma 0.58
+    {{0, 115, 162, 198, 228, 255}},  // gamma 0.49
+    {{0, 131, 174, 206, 232, 255}},  // gamma 0.42
+    {{0, 148, 187, 214, 236, 255}},  // gamma 0.34
+};
+
 namespace {
 
 uint8_t levelOfCorrectedGrey(int correctedGrey) {
   return static_cast<uint8_t>(correctedGrey * 65 / 256);
 }
 
-}  // namespace
-
-LevelTable levelTableForCurve(int curve, HalftoneMethod method) {
-  const bool setB = method == HalftoneMethod::kBayer || method == HalftoneMethod::kErrorDiffusion;
-  const int16_t* k = kDensityCurves[setB ? 1 : 0][curve - 1].knots;
+// The levels of a curve: interpolated between its knots, truncating, then
+// scaled to levels; grey 255 is always level 64.
+LevelTable levelTableOfKnots(const int16_t (&k)[6]) {
   LevelTable table{};
   for (int s = 0; s < 5; ++s) {
     for (int j = 0; j <= 50; ++j) {
@@ -54,6 +65,17 @@ LevelTable levelTableForCurve(int curve, HalftoneMethod method) {
   }
   table.levelOfGrey[255] = 64;
   return table;
+}
+
+}  // namespace
+
+LevelTable levelTableForCurve(int curve, HalftoneMethod method) {
+  const bool setB = method == HalftoneMethod::kBayer || method == HalftoneMethod::kErrorDiffusion;
+  return levelTableOfKnots(kDensityCurves[setB ? 1 : 0][curve - 1].knots);
+}
+
+LevelTable levelTableForDriverDensity(int density) {
+  return levelTableOfKnots(kDriverDensityCurves[density - 1].knots);
 }
 
 LevelTable levelTableOfDensities(const int16_t (&correctedGrey)[256]) {

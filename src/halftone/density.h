@@ -24,6 +24,20 @@ struct DensityCurve {
 // Set A (curves 1..10 at index 0..9), then set B.
 extern const DensityCurve kDensityCurves[2][10];
 
+// The density curves of the printing front ends (the CUPS driver's Density
+// option, 1..10 at index 0..9), one set for every halftoning method. Each
+// keeps black at 0 and white at 255 and bends the greys between as the
+// power law 255 (g / 255)^gamma sampled at the knots: Density 3 is the
+// identity, which inks each grey in the share of its own darkness (a grey
+// of 50 % darkness inks half the dots); 1 and 2 are darker (gamma 1.40 and
+// 1.18: the middle grey inks 62 % and 56 % of the dots), 4 to 10 lighter
+// (gamma 0.86 down to 0.34: 45 % down to 21 %). So black prints solid at
+// every Density, with every method. The command line's curves above stay
+// as they are.
+extern const DensityCurve kDriverDensityCurves[10];
+// The Density a printing front end uses when none is asked for.
+constexpr int kDefaultDriverDensity = 3;
+
 // The level of every grey value, each 0..64.
 struct LevelTable {
   uint8_t levelOfGrey[256];
@@ -34,6 +48,10 @@ struct LevelTable {
 // corrected grey c becomes the level c * 65 / 256, truncating again; grey
 // 255 is always level 64.
 LevelTable levelTableForCurve(int curve, HalftoneMethod method);
+
+// The levels of the printing front ends' Density `density` (1..10),
+// interpolated as levelTableForCurve does.
+LevelTable levelTableForDriverDensity(int density);
 
 // The levels of 256 corrected grey values (each 0..255): value * 65 / 256.
 LevelTable levelTableOfDensities(const int16_t (&correctedGrey)[256]);

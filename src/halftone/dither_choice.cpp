@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 namespace kantero {
 namespace {
 
@@ -17,6 +19,19 @@ constexpr Choice kChoices[] = {
     {Dither::kBayer, "Bayer", HalftoneMethod::kBayer},
     {Dither::kErrorDiffusion, "ErrorDiffusion", HalftoneMethod::kErrorDiffusion},
     {Dither::kThreshold, "Threshold", HalftoneMethod::kThreshold},
+};
+
+struct Quality {
+  PrintQuality quality;
+  const char* name;
+  const char* number;
+  Dither dither;
+};
+
+constexpr Quality kQualities[] = {
+    {PrintQuality::kDraft, "Draft", "3", Dither::kThreshold},
+    {PrintQuality::kNormal, "Normal", "4", Dither::kKnuth},
+    {PrintQuality::kHigh, "High", "5", Dither::kErrorDiffusion},
 };
 
 const Choice& choiceOf(Dither dither) {
@@ -41,5 +56,22 @@ bool ditherOfName(const char* name, Dither* dither) {
 }
 
 HalftoneMethod methodOf(Dither dither) { return choiceOf(dither).method; }
+
+Dither ditherOfPrintQuality(PrintQuality quality) {
+  for (const Quality& q : kQualities) {
+    if (q.quality == quality) return q.dither;
+  }
+  return Dither::kKnuth;
+}
+
+bool printQualityOfName(const char* name, PrintQuality* quality) {
+  for (const Quality& q : kQualities) {
+    if (strcasecmp(name, q.name) == 0 || std::strcmp(name, q.number) == 0) {
+      *quality = q.quality;
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace kantero

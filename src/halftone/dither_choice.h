@@ -21,6 +21,21 @@ const char* ditherName(Dither dither);
 // *dither as it was) when no choice has that name.
 bool ditherOfName(const char* name, Dither* dither);
 
+// The print qualities a client may ask for instead of a halftoning choice:
+// IPP's print-quality (3, 4, 5) and the CUPS driver's cupsPrintQuality
+// option (Draft, Normal, High), which CUPS sets from it. Draft prints the
+// plain threshold (quick, black and white), Normal Knuth's matrix (the
+// driver's default), High error diffusion (photographs).
+enum class PrintQuality { kDraft = 3, kNormal = 4, kHigh = 5 };
+
+// The halftoning choice of a print quality.
+Dither ditherOfPrintQuality(PrintQuality quality);
+
+// The quality of a cupsPrintQuality choice ("Draft", "Normal", "High", in
+// any case) or of an IPP print-quality number ("3", "4", "5"); false (and
+// *quality as it was) for anything else.
+bool printQualityOfName(const char* name, PrintQuality* quality);
+
 // How the page is halftoned for `dither`: Knuth, Spiral and Bayer are the
 // ordered methods of those matrices, ErrorDiffusion is error diffusion,
 // Threshold the plain threshold.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/thread_cap.h"
+#include "page/page_halftoner.h"
 #include "picture/byte_map.h"
 
 namespace kantero {
@@ -13,7 +15,34 @@ bool hasInk(const uint8_t* dots, int width) {
   return any != 0;
 }
 
+// A level row of a band, with the margin the halftoners read behind it, on
+// a line of its own.
+constexpr int kLevelRowStride = (kMaxModelColumns + kLevelRowMargin + 63) / 64 * 64;
+
 }  // namespace
+
+// Two bands of rows: their levels, their dots (for a page that does not
+// keep its dots), the rows they hold and where those rows' dots go.
+struct PagePrinter::Bands {
+  struct Band {
+    alignas(64) uint8_t levels[kBandRows][kLevelRowStride];
+    uint8_t dots[kBandRows][kMaxModelRowBytes];
+    const uint8_t* levelRows[kBandRows];
+    uint8_t* dotRows[kBandRows];
+    int firstRow = 0;
+    int rows = 0;
+  };
+  Band band[2];
+
+  Bands() {
+    for (Band& b : band) {
+      // The margins behind the levels are read, never printed: they start
+      // as zeros rather than as whatever the memory held.
+      std::memset(b.levels, 0, sizeof b.levels);
+      for (int i = 0; i < kBandRows; ++i) b.levelRows[i] = b.levels[i];
+    }
+  }
+};
 
 void PageSetup::placeAs(const PageLayout& layout) {
   width = layout.width;
@@ -23,7 +52,11 @@ void PageSetup::placeAs(const PageLayout& layout) {
 }
 
 PagePrinter::PagePrinter(const PrinterModel& model, PrinterChannel& channel, PageEvents& events)
-    : model_(model), channel_(channel), events_(events) {}
+    : model_(model), channel_(channel), events_(events), threads_(threadCap().threads) {}
+
+// The halftoning threads may still write into the bands and the page's
+// dots: they end first.
+PagePrinter::~PagePrinter() { halftoner_.reset(); }
 
 void PagePrinter::startJob(const std::vector<std::string>& inputs) {
   channel_.prepare(inputs);
@@ -32,16 +65,55 @@ void PagePrinter::startJob(const std::vector<std::string>& inputs) {
 
 void PagePrinter::finishJob() { channel_.finishJob(); }
 
-void PagePrinter::startPage(const PageSetup& setup) {
+void PagePrinter::preparePage(const PageSetup& setup, bool held) {
+  // The previous page's threads end (and stop using the buffers) first.
+  halftoner_.reset();
+  bandHalftoner_ = nullptr;
   setup_ = setup;
   rowBytes_ = (setup.width + 7) / 8;
   rowsAdded_ = 0;
-  halftoner_ = halftonerFor(setup.method, setup.userMatrix);
+  held_ = held;
+  released_ = false;
+  heldRowsSent_ = 0;
+  bandInProgress_ = false;
+  fillingBand_ = 0;
+  bandsHandedOver_ = 0;
+  sharingSettled_ = false;
+  halftoningBeforeMore_ = BandClock::duration::zero();
+  pageStarted_ = BandClock::now();
+  PageHalftoner chosen =
+      halftonerForPage(setup.method, setup.userMatrix, setup.width, setup.height, threads_);
+  halftoner_ = std::move(chosen.halftoner);
+  bandHalftoner_ = chosen.bands;
+  if (bandHalftoner_ != nullptr) {
+    if (!bands_) bands_ = std::make_unique<Bands>();
+    for (Bands::Band& band : bands_->band) band.rows = 0;
+  }
   levelsOfGreyBytes(setup.levels.levelOfGrey, setup.inkAt255, levelOfByte_);
-  if (setup.copies > 1) {
+  keepsDots_ = held || setup.copies > 1;
+  if (keepsDots_) {
     pageDots_.resize(static_cast<size_t>(rowBytes_) * static_cast<size_t>(setup.height));
   }
+}
+
+void PagePrinter::startPage(const PageSetup& setup) {
+  preparePage(setup, false);
   beginPass();
+}
+
+void PagePrinter::startHeldPage(const PageSetup& setup) { preparePage(setup, true); }
+
+void PagePrinter::releaseHeldPage() {
+  if (!held_ || released_) return;
+  completeBands();
+  released_ = true;
+  beginPass();
+}
+
+void PagePrinter::sendHeldRow() {
+  if (!held_ || !released_ || heldRowsSent_ >= rowsAdded_) return;
+  sendDots(pageRow(heldRowsSent_));
+  ++heldRowsSent_;
 }
 
 void PagePrinter::beginPass() {
@@ -57,15 +129,87 @@ void PagePrinter::addGreyRow(const uint8_t* grey) {
 }
 
 void PagePrinter::addLevelRow() {
-  if (rowsAdded_ >= setup_.height) return;
-  // A page 0 dots wide sends its rows empty.
-  if (setup_.width > 0) halftoner_->halftoneRow(rowsAdded_, levels_, setup_.width, dots_);
-  if (setup_.copies > 1) {
-    std::memcpy(pageDots_.data() + static_cast<size_t>(rowsAdded_) * rowBytes_, dots_,
-                static_cast<size_t>(rowBytes_));
+  // Rows beyond the page's height, of a released page, or after the page
+  // ended (its halftoner is gone) are not printed.
+  if (rowsAdded_ >= setup_.height || released_ || halftoner_ == nullptr) return;
+  if (bandHalftoner_ != nullptr) {
+    Bands::Band& band = bands_->band[fillingBand_];
+    if (band.rows == 0) band.firstRow = rowsAdded_;
+    std::memcpy(band.levels[band.rows], levels_, static_cast<size_t>(setup_.width));
+    band.dotRows[band.rows] = keepsDots_ ? pageRow(rowsAdded_) : band.dots[band.rows];
+    ++band.rows;
+    ++rowsAdded_;
+    if (band.rows == kBandRows) handOverBand();
+    return;
   }
+  uint8_t* dots = keepsDots_ ? pageRow(rowsAdded_) : dots_;
+  // A page 0 dots wide sends its rows empty.
+  if (setup_.width > 0) halftoner_->halftoneRow(rowsAdded_, levels_, setup_.width, dots);
   ++rowsAdded_;
-  sendDots(dots_);
+  if (!held_) sendDots(dots);
+}
+
+void PagePrinter::handOverBand() {
+  const bool waits = bandInProgress_ && !bandHalftoner_->bandDone();
+  const BandClock::time_point filled = BandClock::now();
+  finishBandInProgress();
+  if (waits) shareBandsByPace(BandClock::now() - bandStarted_, filled);
+  Bands::Band& band = bands_->band[fillingBand_];
+  if (band.rows == 0) return;
+  bandStarted_ = BandClock::now();
+  bandHalftoner_->startBand(band.firstRow, band.rows, band.levelRows, setup_.width, band.dotRows);
+  bandInProgress_ = true;
+  ++bandsHandedOver_;
+  fillingBand_ = 1 - fillingBand_;
+}
+
+// The caller waited for a band that took `halftoning`: when it has made
+// bands faster, on the page's average, than the threads sharing them
+// halftone one, the next bands are shared among one thread more. Rows that
+// come at a converter's or a raster decoder's pace, in bursts or not, keep
+// one thread, which leaves the other processors to whatever makes them.
+// When a thread more did not make a band at least a tenth faster (a busy
+// machine, where a thread put aside holds up the rows below it), the
+// threads go back to as many as before, for the rest of the page.
+void PagePrinter::shareBandsByPace(BandClock::duration halftoning, BandClock::time_point filled) {
+  const int sharing = bandHalftoner_->sharingThreads();
+  if (halftoningBeforeMore_ != BandClock::duration::zero()) {
+    if (halftoning * 10 > halftoningBeforeMore_ * 9) {
+      bandHalftoner_->shareBandsAmong(sharing - 1);
+      sharingSettled_ = true;
+    }
+    halftoningBeforeMore_ = BandClock::duration::zero();
+    return;
+  }
+  const BandClock::duration making = (filled - pageStarted_) / (bandsHandedOver_ + 1);
+  if (sharingSettled_ || making >= halftoning || sharing >= bandHalftoner_->threads()) return;
+  bandHalftoner_->shareBandsAmong(sharing + 1);
+  halftoningBeforeMore_ = halftoning;
+}
+
+void PagePrinter::finishBandInProgress() {
+  if (!bandInProgress_) return;
+  bandHalftoner_->waitForBand();
+  bandInProgress_ = false;
+  sendBandRows(1 - fillingBand_);
+}
+
+void PagePrinter::sendBandRows(int which) {
+  Bands::Band& band = bands_->band[which];
+  const int rows = band.rows;
+  band.rows = 0;
+  if (held_) return;
+  for (int i = 0; i < rows; ++i) sendDots(band.dotRows[i]);
+}
+
+void PagePrinter::completeBands() {
+  if (bandHalftoner_ == nullptr) return;
+  handOverBand();
+  finishBandInProgress();
+}
+
+void PagePrinter::sendPendingRows() {
+  if (!held_) completeBands();
 }
 
 void PagePrinter::sendDots(const uint8_t* dots) {
@@ -93,6 +237,17 @@ void PagePrinter::sendDots(const uint8_t* dots) {
 }
 
 PageEnd PagePrinter::finishPage(bool stopped) {
+  if (held_) {
+    releaseHeldPage();
+    // Only the rows that went out belong to the page (and to its copies).
+    rowsAdded_ = heldRowsSent_;
+  } else {
+    completeBands();
+  }
+  // Every row is halftoned: the page's threads end now rather than wait
+  // idle for the next page.
+  halftoner_.reset();
+  bandHalftoner_ = nullptr;
   PageEnd end;
   end.rowsAdded = rowsAdded_;
   end.stopped = stopped;
@@ -110,9 +265,7 @@ PageEnd PagePrinter::finishPage(bool stopped) {
       break;
     }
     beginPass();
-    for (int row = 0; row < rowsAdded_; ++row) {
-      sendDots(pageDots_.data() + static_cast<size_t>(row) * rowBytes_);
-    }
+    for (int row = 0; row < rowsAdded_; ++row) sendDots(pageRow(row));
     model_.encoder.eject(channel_);
     ++end.copiesSent;
   }

@@ -1,17 +1,20 @@
 #include "picture/converter_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/descriptor_io.h"
@@ -125,6 +128,13 @@ void giveSignalsBack(const sigset_t& mask) {
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
 }
 
+// Adds more of the converter's lines to those kept, keeping the last
+// kLinesKept bytes.
+void appendLines(std::string& lines, const std::string& more) {
+  lines += more;
+  if (lines.size() > kLinesKept) lines.erase(0, lines.size() - kLinesKept);
+}
+
 // Reads the converter's lines until it closes its end, keeping the last
 // kLinesKept bytes.
 std::string gatherLines(int fd) {
@@ -154,12 +164,20 @@ struct ChildEnd {
   std::string lines;
 };
 
-ChildEnd runChild(char* path, char** arguments, char** environment, ConverterLines lines) {
-  ChildEnd end;
+// A converter started and not yet waited for.
+struct Child {
+  pid_t pid = -1;
+  int slot = -1;       // among the live conversions
+  int linesFd = -1;    // the read end of its lines, when they are gathered
+  int startError = 0;  // the errno when it could not be made (pid -1)
+};
+
+Child startChild(char* path, char** arguments, char** environment, ConverterLines lines) {
+  Child child;
   int linesPipe[2] = {-1, -1};
   if (lines == ConverterLines::kGathered && pipe2(linesPipe, O_CLOEXEC) != 0) {
-    end.startError = errno;
-    return end;
+    child.startError = errno;
+    return child;
   }
   // No signal may come between the start of the child and the moment the
   // break handler knows of it.
@@ -179,22 +197,43 @@ ChildEnd runChild(char* path, char** arguments, char** environment, ConverterLin
     _exit(kCannotStart);
   }
   const int forkError = errno;
-  const int slot = pid > 0 ? watchConverter(pid) : -1;
+  child.pid = pid;
+  child.slot = pid > 0 ? watchConverter(pid) : -1;
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (linesPipe[1] >= 0) close(linesPipe[1]);
   if (pid < 0) {
-    end.startError = forkError;
+    child.startError = forkError;
+    if (linesPipe[0] >= 0) close(linesPipe[0]);
   } else {
-    if (linesPipe[0] >= 0) end.lines = gatherLines(linesPipe[0]);
-    pid_t waited;
-    do {
-      waited = waitpid(pid, &end.status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited != pid) end.status = W_EXITCODE(kCannotStart, 0);
-    releaseConverter(slot);
+    child.linesFd = linesPipe[0];
   }
-  if (linesPipe[0] >= 0) close(linesPipe[0]);
+  return child;
+}
+
+// Gathers the child's remaining lines, waits for it and lets the break
+// handler forget it.
+ChildEnd waitForChild(Child& child, std::string lines = {}) {
+  ChildEnd end;
+  end.startError = child.startError;
+  if (child.pid < 0) return end;
+  if (child.linesFd >= 0) {
+    appendLines(lines, gatherLines(child.linesFd));
+    close(child.linesFd);
+    child.linesFd = -1;
+  }
+  end.lines = std::move(lines);
+  pid_t waited;
+  do {
+    waited = waitpid(child.pid, &end.status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited != child.pid) end.status = W_EXITCODE(kCannotStart, 0);
+  releaseConverter(child.slot);
+  child.pid = -1;
   return end;
+}
+
+bool convertedWell(const ChildEnd& end) {
+  return end.startError == 0 && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
 }
 
 // Why the converter did not convert, in English.
@@ -214,6 +253,36 @@ std::string failureReason(const char* program, const ChildEnd& end) {
   }
   return std::string("the converter ") + program + " failed (exit status " +
          std::to_string(WEXITSTATUS(end.status)) + ")";
+}
+
+// Finds the converter of `format` and starts it on picturePath into the
+// folder's KNP path, as convertPicture says.
+Child startConverter(const PictureFormat& format, const std::string& picturePath,
+                     const ConversionFolder& folder, ColourSpace colourSpace,
+                     ConverterLines lines) {
+  char path[kNameCapacity];
+  if (!findConverter(format.converterProgram, path, sizeof path)) {
+    throw Failure(format.converterMissing, kExitUnusableFile,
+                  std::string("the converter ") + format.converterProgram +
+                      " is neither beside the program, nor in ../libexec/kantero beside it, "
+                      "nor along PATH");
+  }
+  std::vector<std::string> environment = converterEnvironment(colourSpace);
+  std::vector<char*> environmentPointers;
+  for (std::string& variable : environment) environmentPointers.push_back(variable.data());
+  environmentPointers.push_back(nullptr);
+  char argument0[] = "KANTERO";
+  std::string picture = picturePath, knp = folder.knpPath();
+  char* arguments[] = {path, argument0, picture.data(), knp.data(), nullptr};
+  return startChild(path, arguments, environmentPointers.data(), lines);
+}
+
+// Throws the format's failure unless the converter exited with status 0.
+void refuseFailedConversion(const PictureFormat& format, const ChildEnd& end) {
+  if (!convertedWell(end)) {
+    throw Failure(format.converterMissing, kExitUnusableFile,
+                  failureReason(format.converterProgram, end));
+  }
 }
 
 }  // namespace
@@ -258,26 +327,148 @@ ConversionFolder::~ConversionFolder() {
 std::string convertPicture(const PictureFormat& format, const std::string& picturePath,
                            const ConversionFolder& folder, ColourSpace colourSpace,
                            ConverterLines lines) {
-  char path[kNameCapacity];
-  if (!findConverter(format.converterProgram, path, sizeof path)) {
-    throw Failure(format.converterMissing, kExitUnusableFile,
-                  std::string("the converter ") + format.converterProgram +
-                      " is neither beside the program, nor in ../libexec/kantero beside it, "
-                      "nor along PATH");
-  }
-  std::vector<std::string> environment = converterEnvironment(colourSpace);
-  std::vector<char*> environmentPointers;
-  for (std::string& variable : environment) environmentPointers.push_back(variable.data());
-  environmentPointers.push_back(nullptr);
-  char argument0[] = "KANTERO";
-  std::string picture = picturePath, knp = folder.knpPath();
-  char* arguments[] = {path, argument0, picture.data(), knp.data(), nullptr};
+  Child child = startConverter(format, picturePath, folder, colourSpace, lines);
+  const ChildEnd end = waitForChild(child);
+  refuseFailedConversion(format, end);
+  return end.lines;
+}
 
-  const ChildEnd end = runChild(path, arguments, environmentPointers.data(), lines);
-  if (end.startError != 0 || !WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0) {
-    throw Failure(format.converterMissing, kExitUnusableFile,
-                  failureReason(format.converterProgram, end));
+// The converter's output as a ByteSource of its own, which the picture
+// reading it owns while the conversion lives on.
+class StreamedConversion::Output final : public ByteSource {
+ public:
+  explicit Output(StreamedConversion& conversion) : conversion_(conversion) {}
+  ssize_t readSome(uint8_t* buffer, size_t count) override {
+    return conversion_.readOutput(buffer, count);
   }
+
+ private:
+  StreamedConversion& conversion_;
+};
+
+StreamedConversion::StreamedConversion(const PictureFormat& format, const std::string& picturePath,
+                                       const ConversionFolder& folder, ColourSpace colourSpace,
+                                       ConverterLines lines)
+    : format_(format), knpPath_(folder.knpPath()) {
+  // Opened before the converter starts, so that its open for writing finds
+  // a reader and does not wait. Where the temporary folder can hold no
+  // FIFO (a file system without them), the converter writes its file
+  // there as it always has, and the output reads as ended at once.
+  if (mkfifo(knpPath_.c_str(), 0600) == 0) {
+    fifo_ = open(knpPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fifo_ < 0) unlink(knpPath_.c_str());
+  }
+  if (fifo_ >= 0) {
+    struct stat fifo {};
+    fstat(fifo_, &fifo);
+    fifoDevice_ = fifo.st_dev;
+    fifoInode_ = fifo.st_ino;
+    // A smaller pipe only makes the converter wait more often.
+    fcntl(fifo_, F_SETPIPE_SZ, kPipeBytes);
+  }
+  Child child;
+  try {
+    child = startConverter(format, picturePath, folder, colourSpace, lines);
+    if (child.pid < 0) refuseFailedConversion(format, waitForChild(child));
+  } catch (...) {
+    if (fifo_ >= 0) close(fifo_);
+    throw;
+  }
+  pid_ = child.pid;
+  slot_ = child.slot;
+  linesFd_ = child.linesFd;
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+}
+
+StreamedConversion::~StreamedConversion() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    Child child{pid_, slot_, linesFd_, 0};
+    waitForChild(child);
+  } else if (linesFd_ >= 0) {
+    close(linesFd_);
+  }
+  if (pidfd_ >= 0) close(pidfd_);
+  if (fifo_ >= 0) close(fifo_);
+}
+
+std::unique_ptr<ByteSource> StreamedConversion::output() { return std::make_unique<Output>(*this); }
+
+ssize_t StreamedConversion::readOutput(uint8_t* buffer, size_t count) {
+  for (;;) {
+    if (outputEnded_ || fifo_ < 0) return 0;
+    const ssize_t n = read(fifo_, buffer, count);
+    if (n > 0) {
+      writerSeen_ = true;
+      return n;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return -1;
+    // 0: no writer holds the FIFO now: it closed it, or none came yet.
+    // EAGAIN: a writer holds it with nothing in it yet.
+    if ((n == 0 && writerSeen_) || converterEnded_) {
+      outputEnded_ = true;
+      return 0;
+    }
+    waitForNews();
+  }
+}
+
+void StreamedConversion::waitForNews() {
+  struct pollfd watched[3];
+  nfds_t count = 0;
+  watched[count++] = {fifo_, POLLIN, 0};
+  const nfds_t pidAt = pidfd_ >= 0 ? count++ : 0;
+  if (pidfd_ >= 0) watched[pidAt] = {pidfd_, POLLIN, 0};
+  const nfds_t linesAt = linesFd_ >= 0 ? count++ : 0;
+  if (linesFd_ >= 0) watched[linesAt] = {linesFd_, POLLIN, 0};
+  // Without a pidfd the converter's end is looked for this often.
+  constexpr int kLookMilliseconds = 20;
+  if (poll(watched, count, pidfd_ >= 0 ? -1 : kLookMilliseconds) < 0) return;
+  // A FIFO that a writer opened and closed again without writing hangs up
+  // (Linux tells it apart from one that no writer has opened yet).
+  if ((watched[0].revents & POLLHUP) != 0) writerSeen_ = true;
+  if (linesFd_ >= 0 && watched[linesAt].revents != 0) {
+    char said[1024];
+    const ssize_t n = readOnce(linesFd_, said, sizeof said);
+    if (n > 0) {
+      appendLines(lines_, std::string(said, static_cast<size_t>(n)));
+    } else {
+      close(linesFd_);
+      linesFd_ = -1;
+    }
+  }
+  if (pidfd_ >= 0) {
+    if (watched[pidAt].revents != 0) converterEnded_ = true;
+  } else {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid_) {
+      converterEnded_ = true;
+    }
+  }
+}
+
+std::string StreamedConversion::finish() {
+  uint8_t dropped[64 * 1024];
+  while (readOutput(dropped, sizeof dropped) > 0) {
+  }
+  Child child{pid_, slot_, linesFd_, 0};
+  pid_ = -1;
+  linesFd_ = -1;
+  const ChildEnd end = waitForChild(child, std::move(lines_));
+  if (fifo_ >= 0) {
+    close(fifo_);
+    fifo_ = -1;
+    // The FIFO that no converter opened leaves the path, unless the
+    // converter put something else there.
+    struct stat atPath {};
+    if (!writerSeen_ && lstat(knpPath_.c_str(), &atPath) == 0 && atPath.st_dev == fifoDevice_ &&
+        atPath.st_ino == fifoInode_) {
+      unlink(knpPath_.c_str());
+    }
+  }
+  refuseFailedConversion(format_, end);
   return end.lines;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/messages.h"
 #include "picture/picture_rows.h"
@@ -18,10 +19,10 @@ class FilePicture : public PictureRows {
   void finish() final { rows_.close(); }
 
  protected:
-  // fd: the open file at the first byte of the first row, owned from now
-  // on; rowBytes: bytes of one row. The messages are the RowFile's.
-  FilePicture(int fd, int width, int height, int32_t rowBytes, MessageId endedMessage,
-              MessageId readErrorMessage);
+  // bytes: the file at the first byte of the first row, owned from now on;
+  // rowBytes: bytes of one row. The messages are the RowFile's.
+  FilePicture(std::unique_ptr<ByteSource> bytes, int width, int height, int32_t rowBytes,
+              MessageId endedMessage, MessageId readErrorMessage);
 
   // The current row's bytes.
   const uint8_t* row() const { return rows_.row(); }

@@ -1,30 +1,24 @@
 #include "picture/knp_picture.h"
 
-#include "common/descriptor_io.h"
+#include <utility>
+
 #include "common/failure.h"
 #include "common/input_file.h"
 #include "common/knp_format.h"
 #include "picture/byte_map.h"
 
 namespace kantero {
-namespace {
-
-// Closes the file when the header or palette is refused.
-struct FileCloser {
-  int fd;
-  ~FileCloser() {
-    if (fd >= 0) closeInputFile(fd);
-  }
-};
-
-}  // namespace
 
 std::unique_ptr<KnpPicture> KnpPicture::open(const std::string& path, ColourSpace colourSpace) {
-  FileCloser file{openInputFile(path.c_str())};
-  if (file.fd < 0) throw Failure(MessageId::kTempOpen, kExitParameter);
+  const int fd = openInputFile(path.c_str());
+  if (fd < 0) throw Failure(MessageId::kTempOpen, kExitParameter);
+  return read(std::make_unique<FileBytes>(fd), colourSpace);
+}
 
+std::unique_ptr<KnpPicture> KnpPicture::read(std::unique_ptr<ByteSource> bytes,
+                                             ColourSpace colourSpace) {
   uint8_t headerBytes[kKnpHeaderBytes];
-  if (readFully(file.fd, headerBytes, kKnpHeaderBytes).bytes != kKnpHeaderBytes) {
+  if (bytes->readAll(headerBytes, kKnpHeaderBytes) != kKnpHeaderBytes) {
     throw Failure(MessageId::kTempRead, kExitUnusableFile);
   }
   if (!hasKnpMagic(headerBytes)) throw Failure(MessageId::kTempAbnormal, kExitUnusableFile);
@@ -38,12 +32,12 @@ std::unique_ptr<KnpPicture> KnpPicture::open(const std::string& path, ColourSpac
   }
   uint8_t palette[kKnpPaletteBytes];
   const bool hasPalette = header.pixelKind == kKnpPalettePicture;
-  if (hasPalette && readFully(file.fd, palette, kKnpPaletteBytes).bytes != kKnpPaletteBytes) {
+  if (hasPalette && bytes->readAll(palette, kKnpPaletteBytes) != kKnpPaletteBytes) {
     throw Failure(MessageId::kTempRead, kExitUnusableFile);
   }
 
-  std::unique_ptr<KnpPicture> picture(new KnpPicture(file.fd, header.width, header.height));
-  file.fd = -1;  // the picture's rows own it now
+  std::unique_ptr<KnpPicture> picture(
+      new KnpPicture(std::move(bytes), header.width, header.height));
   picture->palette_ = hasPalette;
   if (hasPalette) {
     for (int n = 0; n < 256; ++n) {
@@ -54,8 +48,9 @@ std::unique_ptr<KnpPicture> KnpPicture::open(const std::string& path, ColourSpac
   return picture;
 }
 
-KnpPicture::KnpPicture(int fd, int width, int height)
-    : FilePicture(fd, width, height, width, MessageId::kTempEnded, MessageId::kTempReadError) {}
+KnpPicture::KnpPicture(std::unique_ptr<ByteSource> bytes, int width, int height)
+    : FilePicture(std::move(bytes), width, height, width, MessageId::kTempEnded,
+                  MessageId::kTempReadError) {}
 
 void KnpPicture::useLevels(const uint8_t (&levelOfGrey)[256]) {
   for (int v = 0; v < 256; ++v) levelOfByte_[v] = levelOfGrey[palette_ ? greyOfIndex_[v] : v];

@@ -23,11 +23,17 @@ class KnpPicture final : public FilePicture {
   // kExitUnusableFile. Each check throws Failure.
   static std::unique_ptr<KnpPicture> open(const std::string& path, ColourSpace colourSpace);
 
+  // Reads a KNP picture from bytes (a file opened already, or a converter's
+  // output as it comes), with the checks of open() after the first and
+  // their failures; the picture owns bytes from now on.
+  static std::unique_ptr<KnpPicture> read(std::unique_ptr<ByteSource> bytes,
+                                          ColourSpace colourSpace);
+
   void useLevels(const uint8_t (&levelOfGrey)[256]) override;
   void sampleRow(const int16_t* columns, int count, uint8_t* levels) override;
 
  private:
-  KnpPicture(int fd, int width, int height);
+  KnpPicture(std::unique_ptr<ByteSource> bytes, int width, int height);
 
   bool palette_ = false;
   uint8_t greyOfIndex_[256] = {};

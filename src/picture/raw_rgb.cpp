@@ -1,6 +1,7 @@
 #include "picture/raw_rgb.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/failure.h"
 #include "common/input_file.h"
@@ -24,11 +25,14 @@ std::unique_ptr<RawRgbPicture> RawRgbPicture::open(const std::string& path, int 
                                                    ColourSpace colourSpace) {
   const int fd = openInputFile(path.c_str());
   if (fd < 0) throw Failure(MessageId::kRawOpen, kExitParameter);
-  return std::unique_ptr<RawRgbPicture>(new RawRgbPicture(fd, width, height, colourSpace));
+  return std::unique_ptr<RawRgbPicture>(
+      new RawRgbPicture(std::make_unique<FileBytes>(fd), width, height, colourSpace));
 }
 
-RawRgbPicture::RawRgbPicture(int fd, int width, int height, ColourSpace colourSpace)
-    : FilePicture(fd, width, height, 3 * width, MessageId::kRawEnded, MessageId::kRawReadError),
+RawRgbPicture::RawRgbPicture(std::unique_ptr<ByteSource> bytes, int width, int height,
+                             ColourSpace colourSpace)
+    : FilePicture(std::move(bytes), width, height, 3 * width, MessageId::kRawEnded,
+                  MessageId::kRawReadError),
       colourSpace_(colourSpace) {}
 
 void RawRgbPicture::useLevels(const uint8_t (&levelOfGrey)[256]) {

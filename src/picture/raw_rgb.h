@@ -26,7 +26,7 @@ class RawRgbPicture final : public FilePicture {
   void sampleRow(const int16_t* columns, int count, uint8_t* levels) override;
 
  private:
-  RawRgbPicture(int fd, int width, int height, ColourSpace colourSpace);
+  RawRgbPicture(std::unique_ptr<ByteSource> bytes, int width, int height, ColourSpace colourSpace);
 
   ColourSpace colourSpace_;
   uint8_t levelOfGrey_[256] = {};

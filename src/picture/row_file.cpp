@@ -1,15 +1,15 @@
 #include "picture/row_file.h"
 
 #include <cstring>
+#include <utility>
 
-#include "common/descriptor_io.h"
 #include "common/failure.h"
-#include "common/input_file.h"
 
 namespace kantero {
 
-RowFile::RowFile(int fd, int32_t rowBytes, MessageId endedMessage, MessageId readErrorMessage)
-    : fd_(fd),
+RowFile::RowFile(std::unique_ptr<ByteSource> bytes, int32_t rowBytes, MessageId endedMessage,
+                 MessageId readErrorMessage)
+    : bytes_(std::move(bytes)),
       rowBytes_(rowBytes),
       chunkBytes_(rowBytes <= kBufferBytes ? kBufferBytes / rowBytes * rowBytes : 0),
       endedMessage_(endedMessage),
@@ -18,10 +18,7 @@ RowFile::RowFile(int fd, int32_t rowBytes, MessageId endedMessage, MessageId rea
 
 RowFile::~RowFile() { close(); }
 
-void RowFile::close() {
-  closeInputFile(fd_);
-  fd_ = -1;
-}
+void RowFile::close() { bytes_.reset(); }
 
 // Reads the next chunk behind the `kept` bytes of a row that an earlier
 // short read brought in part, until at least one whole row is there.
@@ -31,7 +28,7 @@ int32_t RowFile::refill(int32_t kept) {
   while (have < rowBytes_) {
     ssize_t n = chunkBytes_ == 0
                     ? 0
-                    : readOnce(fd_, buffer_ + have, static_cast<size_t>(chunkBytes_ - have));
+                    : bytes_->readSome(buffer_ + have, static_cast<size_t>(chunkBytes_ - have));
     if (n < 0) throw Failure(readErrorMessage_, kExitEndedEarly);
     if (n == 0) throw Failure(endedMessage_, kExitEndedEarly);
     have += static_cast<int32_t>(n);

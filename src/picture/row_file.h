@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/messages.h"
+#include "picture/byte_source.h"
 
 namespace kantero {
 
@@ -17,11 +19,12 @@ class RowFile {
   // pixels) fits it.
   static constexpr int32_t kBufferBytes = 24576;
 
-  // fd: the open file, positioned at the first byte of the first row; the
-  // RowFile closes it. rowBytes: bytes of one row, at least 1. endedMessage
-  // is the failure when the file ends before a needed row is complete (also
-  // for a row longer than the buffer), readErrorMessage when a read fails.
-  RowFile(int fd, int32_t rowBytes, MessageId endedMessage, MessageId readErrorMessage);
+  // bytes: the file, at the first byte of the first row; the RowFile owns
+  // it. rowBytes: bytes of one row, at least 1. endedMessage is the failure
+  // when the file ends before a needed row is complete (also for a row
+  // longer than the buffer), readErrorMessage when a read fails.
+  RowFile(std::unique_ptr<ByteSource> bytes, int32_t rowBytes, MessageId endedMessage,
+          MessageId readErrorMessage);
   ~RowFile();
   RowFile(const RowFile&) = delete;
   RowFile& operator=(const RowFile&) = delete;
@@ -36,7 +39,7 @@ class RowFile {
  private:
   int32_t refill(int32_t kept);
 
-  int fd_;
+  std::unique_ptr<ByteSource> bytes_;
   int32_t rowBytes_;
   int32_t chunkBytes_;  // whole rows that fit the buffer; 0 when not even one does
   MessageId endedMessage_;

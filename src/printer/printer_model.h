@@ -69,7 +69,7 @@ struct PrinterModel {
   std::span<const int> resolutions;  // dots per inch; the printer prints at any of them
   int maxColumns;                    // the widest row, 1..kMaxModelColumns
   int maxRows;                       // the longest page, 1..kMaxModelRows
-  std::span<const Paper> papers;     // in the order of -p; the first is the default
+  std::span<const Paper> papers;     // those of -p first, in its order; the first is the default
   const PageEncoder& encoder;
 };
 

@@ -160,6 +160,19 @@ TEST(Converter, EveryWayItCanEnd) {
       {"is killed", "kill -9 $$\n", 4, msg::kJpgMissing, 0},
       {"ends by SIGTERM", "cp made.KNP \"$3\"\nkill -15 $$\n", 4, msg::kJpgMissing, 0},
       {"writes nothing", "exit 0\n", 2, msg::kTempOpen, 0},
+      // Its output is a FIFO that kantero reads as it comes: a converter
+      // that never opens it, opens it and writes nothing, puts a file of its
+      // own in its place, or leaves a process behind that holds it open,
+      // ends as it did with a file.
+      {"exits 1 before opening its output", "exit 1\n", 4, msg::kJpgMissing, 0},
+      {"opens its output and writes nothing", ": > \"$3\"\nexit 0\n", 4, msg::kTempRead, 0},
+      {"removes its output", "rm -f \"$3\"\nexit 0\n", 2, msg::kTempOpen, 0},
+      {"writes its picture in a new file in place of its output",
+       "rm -f \"$3\"\ncp made.KNP \"$3.new\"\nmv \"$3.new\" \"$3\"\nexit 0\n", 0, nullptr, 0},
+      {"leaves a process behind that holds its output",
+       "exec 3> \"$3\"\ncat made.KNP >&3\nsleep 5 >&3 2> /dev/null &\nexit 0\n", 0, nullptr, 0},
+      {"is killed after writing part of the picture", "head -c 20 made.KNP > \"$3\"\nkill -9 $$\n",
+       4, msg::kJpgMissing, 0},
       {"writes a bad picture", "cp bad.KNP \"$3\"\nexit 0\n", 4, msg::kTempBad, 0},
       {"writes half a header", "head -c 7 made.KNP > \"$3\"\nexit 0\n", 4, msg::kTempRead, 0},
       // 4 x 3 printed 8 x 6: rows 0 0 1 1 2 2; two rows in the file
@@ -170,7 +183,10 @@ TEST(Converter, EveryWayItCanEnd) {
     ConverterJob job;
     job.write("bad.KNP", bad);
     job.converter("path/JPG_ZUNO.EXE", k.tail);
+    // No way of ending makes kantero wait for more than the converter.
+    job.timeLimitSeconds = 4;
     Outcome o = job.run({"-x8", "PIC.JPG"});
+    EXPECT_FALSE(o.result.timedOut) << describe(o);
     EXPECT_EQ(o.result.exitCode, k.exitCode) << describe(o);
     if (k.message == nullptr) {
       EXPECT_TRUE(sameBytes(o.printer, job.printed().printer));
@@ -184,6 +200,46 @@ TEST(Converter, EveryWayItCanEnd) {
     }
     EXPECT_EQ(job.recorded("by"), "path/JPG_ZUNO.EXE") << "the converter did not run";
     EXPECT_TRUE(job.tmpEntries().empty()) << "the private folder stays behind";
+  }
+}
+
+// A converter that dies while kantero halftones its picture: the picture
+// is six times what the FIFO holds, so the converter could write its last
+// rows only once kantero had read and halftoned most of the others. Nothing
+// is printed (a printer on standard output, which takes every block at
+// once, gets the start of the job alone), nothing is left behind, and the
+// screen says what it says when the converter fails before printing, on
+// one thread or several.
+TEST(Converter, ThatDiesWhileItsPictureIsHalftonedLeavesNoPrintedByte) {
+  struct Case {
+    const char* what;
+    const char* end;  // what the converter does after writing 6 MB
+  };
+  for (const Case& k : {Case{"is killed", "kill -9 $$\n"}, Case{"exits 1", "exit 1\n"}}) {
+    for (const char* threads : {"1", "4"}) {
+      for (bool toStandardOutput : {false, true}) {
+        SCOPED_TRACE(std::string(k.what) + ", KANTERO_THREADS=" + threads +
+                     (toStandardOutput ? ", printer -" : ", printer file"));
+        ConverterJob job;
+        job.write("big.KNP", knpHeader(3000, 3000, testing::kKnpGrey));
+        job.converter(
+            "path/JPG_ZUNO.EXE",
+            "{ cat big.KNP; head -c 6000000 /dev/urandom; } > \"$3\"\n" + std::string(k.end));
+        job.set("KANTERO_THREADS", threads);
+        if (toStandardOutput) job.set("KANTERO_PRINTER", "-");
+        Outcome o = job.run({"-d4", "-x2400", "PIC.JPG"});
+        EXPECT_EQ(o.result.exitCode, 4) << describe(o);
+        const std::string screen = kBanner + job.prompt() + job.line(msg::kJpgMissing);
+        if (toStandardOutput) {
+          EXPECT_EQ(o.result.out, kReset);
+          EXPECT_EQ(o.result.err, screen);
+        } else {
+          EXPECT_EQ(o.result.out, screen);
+          expectNoPrinterFile(o);
+        }
+        EXPECT_TRUE(job.tmpEntries().empty()) << "the private folder stays behind";
+      }
+    }
   }
 }
 

@@ -1,10 +1,15 @@
 // kantero printing a picture of each converter format, end to end: the run
-// through the converter gives exactly the stream that printing the KNP
-// picture the converter writes gives, the private temporary folder is gone
-// afterwards, and the colour formula reaches the converter.
+// through the converter (whose picture kantero halftones as it comes) gives
+// exactly the stream and screen that printing the KNP picture the converter
+// writes gives, for every method, size and offset and on one thread or
+// several, the private temporary folder is gone afterwards, and the colour
+// formula reaches the converter.
 #include <dirent.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "support/process.h"
@@ -91,6 +96,54 @@ TEST_P(PrintsThroughConverter, SameStreamAsItsKnpPictureAndNoTemporaryFolderLeft
     EXPECT_EQ(stream.substr(stream.size() - 3), "\x1B\x19\x52");
     EXPECT_TRUE(stream == folder.read("direct.prn")) << "the converter path printed another page";
   }
+}
+
+// The sizes, offsets and methods of the command line, small pages and pages
+// large enough for error diffusion in bands, on one thread and on several:
+// the converter's picture, halftoned as it comes, prints as its KNP file,
+// and a size the paper cannot take is refused the same way.
+TEST_P(PrintsThroughConverter, EveryMethodSizeAndOffsetPrintsAsTheKnpPicture) {
+  const Sample& s = GetParam();
+  folder.write(s.name, readFile(samplesFolder() + "/" + s.path));
+  RunOptions convert;
+  convert.workingFolder = folder.path();
+  RunResult converted =
+      runProgram(binFolder() + "/" + s.converter, {"KANTERO", s.name, "direct.knp"}, convert);
+  ASSERT_EQ(converted.exitCode, 0) << converted.err;
+  const std::vector<std::vector<std::string>> optionSets = {
+      {"-d1"},
+      {"-d2", "-x700", "-o-1,-1"},
+      {"-d3", "-y1500", "-o10,20"},
+      {"-d4", "-x2400"},
+      {"-d4", "-x1200", "-y900", "-o-5,-7"},
+      {"-d4", "-x2499", "-y3800", "-g3"},
+      {"-d4", "-p3", "-o17"},
+      {"-d4", "-x999", "-y700"},
+  };
+  int printed = 0;
+  for (const std::vector<std::string>& options : optionSets) {
+    for (const char* threads : {"1", "4"}) {
+      std::string shown;
+      for (const std::string& o : options) shown += o + " ";
+      SCOPED_TRACE(shown + "KANTERO_THREADS=" + threads);
+      setenv("KANTERO_THREADS", threads, 1);
+      RunResult viaConverter = print(s.name, "converted.prn", options);
+      RunResult direct = print("direct.knp", "direct.prn", options);
+      unsetenv("KANTERO_THREADS");
+      EXPECT_EQ(viaConverter.exitCode, direct.exitCode) << viaConverter.out << viaConverter.err;
+      EXPECT_EQ(viaConverter.out, direct.out);
+      ASSERT_EQ(folder.exists("converted.prn"), direct.exitCode == 0);
+      if (direct.exitCode == 0) {
+        ++printed;
+        EXPECT_TRUE(folder.read("converted.prn") == folder.read("direct.prn"))
+            << "the converter path printed another page";
+      }
+      EXPECT_EQ(leftoverTempFolders(), 0);
+      unlink(folder.file("converted.prn").c_str());
+      unlink(folder.file("direct.prn").c_str());
+    }
+  }
+  EXPECT_GE(printed, 12) << "most sizes fit the paper";
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFormat, PrintsThroughConverter, ::testing::ValuesIn(kSamples),

@@ -222,6 +222,19 @@ TEST(FilterOptions, PpdDefaultsAndJobOptions) {
     EXPECT_NE(r.err.find(std::string("WARNING: ") + w.warning), std::string::npos) << r.err;
     EXPECT_EQ(r.out, stream("", "changed.ppd"));
   }
+  // The print quality a client asks for names the halftone, unless the
+  // job names a Dither itself; a queue's changed default quality counts
+  // when its Dither default is the driver's own.
+  std::string quality = ppd;
+  quality.replace(quality.find("*DefaultcupsPrintQuality: Normal"), 32,
+                  "*DefaultcupsPrintQuality: High");
+  folder.write("quality.ppd", quality);
+  EXPECT_EQ(stream("cupsPrintQuality=Draft", ""), stream("Dither=Threshold", ""));
+  EXPECT_EQ(stream("print-quality=5", ""), stream("Dither=ErrorDiffusion", ""));
+  EXPECT_EQ(stream("cupsPrintQuality=Normal", "changed.ppd"), stream("Density=7", ""));
+  EXPECT_EQ(stream("print-quality=3 Dither=Spiral", ""), stream("Dither=Spiral", ""));
+  EXPECT_EQ(stream("", "quality.ppd"), stream("Dither=ErrorDiffusion", ""));
+
   RunResult missing = runFilter(raster, "", folder.file("no-such.ppd"));
   EXPECT_EQ(missing.exitCode, 0);
   EXPECT_NE(missing.err.find("WARNING: cannot read the PPD file " + folder.file("no-such.ppd")),

@@ -16,6 +16,7 @@
 #include "filter/filter_options.h"
 #include "filter/filter_support.h"
 #include "filter/print_job.h"
+#include "filter/queue_ppd.h"
 #include "filter/raster_input.h"
 #include "filter/report.h"
 #include "gtest/gtest.h"
@@ -58,8 +59,10 @@ JobResult printJobOf(const std::string& raster) {
       PageEvents events;
       PrinterChannel channel(memory, events, 0);
       PagePrinter printer(kanteroModel(), channel, events);
+      const QueuePpd noPpd(nullptr);
       try {
-        result.printed = printJob(input, FilterOptions{}, 1, printer, report) == JobEnd::kPrinted;
+        result.printed =
+            printJob(input, FilterOptions{}, noPpd, 1, printer, report) == JobEnd::kPrinted;
       } catch (const Failure& failure) {
         result.failed = true;
         result.failure = failure.message();

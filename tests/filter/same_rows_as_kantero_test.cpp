@@ -1,7 +1,9 @@
 // The filter and kantero share the page code: a raster page made from a
 // grey KNP picture gives exactly the dot rows that kantero prints for that
 // picture one dot per pixel (-x WIDTH -o0,0) with the same method and
-// density, page after page, each page with fresh error rows.
+// density, page after page, each page with fresh error rows. The driver's
+// Density n is its own curve, which kantero prints from a density file of
+// the same corrected greys (-g0).
 #include <string>
 #include <vector>
 
@@ -20,17 +22,19 @@ struct Size {
   int band;  // white rows at the top and the bottom
 };
 
-// kantero's stream for the picture, one dot per pixel at the top left.
+// kantero's stream for the picture, one dot per pixel at the top left,
+// with the driver's density curve `density`.
 std::string kanteroStream(const Size& size, const std::string& grey, const std::string& method,
                           int density, const std::string& matrixFile = "") {
   TempFolder folder;
   // A grey KNP picture of the same pixels.
   folder.write("PICTURE.KNP", knpHeader(size.width, size.height, kKnpGrey) + grey);
   if (!matrixFile.empty()) folder.write("PICTURE.dth", matrixFile);
-  RunResult r = runProgram(kanteroProgram(),
-                           {"-x" + std::to_string(size.width), "-o0,0", "-d" + method,
-                            "-g" + std::to_string(density), "PICTURE.KNP"},
-                           printerOptions(folder.file("printer.out"), folder));
+  folder.write("PICTURE.gma", driverDensityFile(density));
+  RunResult r =
+      runProgram(kanteroProgram(),
+                 {"-x" + std::to_string(size.width), "-o0,0", "-d" + method, "-g0", "PICTURE.KNP"},
+                 printerOptions(folder.file("printer.out"), folder));
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   return folder.read("printer.out");
 }

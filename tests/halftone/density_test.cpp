@@ -60,6 +60,38 @@ TEST(LevelTableForCurve, EveryBuiltInTableRisesToWhite) {
   }
 }
 
+// The printing front ends' curves: the knots typed from the driver file's
+// Density labels and halftone/density.h (a power law of the grey, sampled
+// at 0, 51, ..., 255), black solid at every one, 3 the identity, and the
+// middle grey's ink as each label says.
+TEST(LevelTableForDriverDensity, BlackStaysSolidAndThreeIsTheGreysOwnDarkness) {
+  const int knots[10][6] = {
+      {0, 27, 71, 125, 187, 255},   {0, 38, 86, 139, 196, 255},   {0, 51, 102, 153, 204, 255},
+      {0, 64, 116, 164, 210, 255},  {0, 75, 127, 173, 215, 255},  {0, 87, 138, 181, 220, 255},
+      {0, 101, 150, 190, 224, 255}, {0, 115, 162, 198, 228, 255}, {0, 131, 174, 206, 232, 255},
+      {0, 148, 187, 214, 236, 255},
+  };
+  // The share of dots a middle grey (128) inks, from the labels.
+  const int middleInk[10] = {62, 56, 50, 45, 41, 37, 33, 29, 25, 21};
+  EXPECT_EQ(kDefaultDriverDensity, 3);
+  for (int density = 1; density <= 10; ++density) {
+    SCOPED_TRACE("Density " + std::to_string(density));
+    const LevelTable table = levelTableForDriverDensity(density);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(table.levelOfGrey[51 * k], k == 5 ? 64 : knots[density - 1][k] * 65 / 256);
+    }
+    EXPECT_EQ(table.levelOfGrey[0], 0);
+    for (int g = 1; g < 256; ++g) ASSERT_GE(table.levelOfGrey[g], table.levelOfGrey[g - 1]);
+    // An 8 x 8 matrix inks 64 - level of every 64 dots.
+    EXPECT_NEAR(100.0 * (64 - table.levelOfGrey[128]) / 64, middleInk[density - 1], 1.0);
+  }
+  const LevelTable identity = levelTableForDriverDensity(3);
+  for (int g = 0; g < 255; ++g) ASSERT_EQ(identity.levelOfGrey[g], g * 65 / 256) << g;
+  // The command line's curves are left as they were: -g3 of set B still
+  // keeps black grey.
+  EXPECT_EQ(levelTableForCurve(3, HalftoneMethod::kErrorDiffusion).levelOfGrey[0], 12);
+}
+
 TEST(LevelTableOfDensities, ValuesAreScaledAndTheLastIsNotForcedToWhite) {
   int16_t values[256];
   for (int k = 0; k < 256; ++k) values[k] = static_cast<int16_t>(k);

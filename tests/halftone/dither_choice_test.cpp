@@ -3,6 +3,7 @@
 #include "halftone/dither_choice.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -41,6 +42,41 @@ TEST(DitherChoice, NamesAndMethodsAreThoseOfTheDriver) {
     found = Dither::kSpiral;
     EXPECT_FALSE(ditherOfName(unknown, &found)) << unknown;
     EXPECT_EQ(found, Dither::kSpiral);
+  }
+}
+
+// IPP's print-quality and the driver's cupsPrintQuality, as the driver
+// file and the README give them: draft the threshold, normal Knuth's
+// matrix, high error diffusion.
+TEST(DitherChoice, PrintQualitiesNameTheirHalftone) {
+  struct Row {
+    const char* name;
+    const char* number;
+    PrintQuality quality;
+    Dither dither;
+  };
+  const Row rows[] = {
+      {"Draft", "3", PrintQuality::kDraft, Dither::kThreshold},
+      {"Normal", "4", PrintQuality::kNormal, Dither::kKnuth},
+      {"High", "5", PrintQuality::kHigh, Dither::kErrorDiffusion},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(static_cast<int>(row.quality), std::stoi(row.number));
+    EXPECT_EQ(ditherOfPrintQuality(row.quality), row.dither);
+    for (const char* name : {row.name, row.number}) {
+      PrintQuality found = PrintQuality::kDraft;
+      EXPECT_TRUE(printQualityOfName(name, &found)) << name;
+      EXPECT_EQ(found, row.quality);
+    }
+  }
+  PrintQuality found = PrintQuality::kNormal;
+  EXPECT_TRUE(printQualityOfName("high", &found));
+  EXPECT_EQ(found, PrintQuality::kHigh);
+  for (const char* unknown : {"Best", "6", "", "4 "}) {
+    found = PrintQuality::kDraft;
+    EXPECT_FALSE(printQualityOfName(unknown, &found)) << unknown;
+    EXPECT_EQ(found, PrintQuality::kDraft);
   }
 }
 

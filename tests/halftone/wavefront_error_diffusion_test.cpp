@@ -1,7 +1,9 @@
 // Error diffusion on several threads against the one-thread halftoner: the
-// same dots for every width, height, picture, band size and thread count.
+// same dots for every width, height, picture, band size and thread count,
+// with the caller taking part in each band or going on in the meantime.
 #include "halftone/wavefront_error_diffusion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -75,12 +77,43 @@ std::vector<uint8_t> unwrittenDots(const Page& page) {
 }
 
 // The dots of the wavefront halftoner, bands of bandRows rows at a time.
-std::vector<uint8_t> dotsOfWavefront(const Page& page, int threads, int bandRows) {
-  WavefrontErrorDiffusion halftoner(threads);
+std::vector<uint8_t> dotsOfWavefront(const Page& page, int threads, int bandRows,
+                                     WavefrontErrorDiffusion::Caller caller) {
+  WavefrontErrorDiffusion halftoner(threads, caller);
   std::vector<uint8_t> dots = unwrittenDots(page);
   for (int first = 0; first < page.height; first += bandRows) {
     halftoneBand(halftoner, page, first, std::min(bandRows, page.height - first), dots);
   }
+  return dots;
+}
+
+// The dots of the halftoner in the background, as a page printer uses it:
+// while one band is halftoned the caller copies the next band's levels into
+// the other of two buffers, then waits for the band and hands the next one
+// over.
+std::vector<uint8_t> dotsInTheBackground(const Page& page, int threads, int bandRows) {
+  WavefrontErrorDiffusion halftoner(threads, WavefrontErrorDiffusion::Caller::kGoesOn);
+  std::vector<uint8_t> dots = unwrittenDots(page);
+  const size_t bytes = rowBytes(page.width);
+  std::vector<uint8_t> buffers[2];
+  std::vector<const uint8_t*> levelRows[2];
+  std::vector<uint8_t*> dotRows[2];
+  int which = 0;
+  for (int first = 0; first < page.height; first += bandRows, which = 1 - which) {
+    const int count = std::min(bandRows, page.height - first);
+    buffers[which].assign(Page::kRowStride * static_cast<size_t>(count), 0);
+    levelRows[which].clear();
+    dotRows[which].clear();
+    for (int i = 0; i < count; ++i) {
+      uint8_t* row = buffers[which].data() + Page::kRowStride * static_cast<size_t>(i);
+      std::memcpy(row, page.row(first + i), static_cast<size_t>(page.width));
+      levelRows[which].push_back(row);
+      dotRows[which].push_back(dots.data() + bytes * static_cast<size_t>(first + i));
+    }
+    halftoner.waitForBand();
+    halftoner.startBand(first, count, levelRows[which].data(), page.width, dotRows[which].data());
+  }
+  halftoner.waitForBand();
   return dots;
 }
 
@@ -134,8 +167,19 @@ TEST(WavefrontErrorDiffusion, GivesTheOneThreadDotsForEveryShapeAndThreadCount) 
           SCOPED_TRACE(std::string(picture.name) + ", " + std::to_string(shape.width) + " x " +
                        std::to_string(shape.height) + ", " + std::to_string(threads) +
                        " threads, bands of " + std::to_string(band));
-          ASSERT_EQ(firstDifferentRow(dotsOfWavefront(page, threads, band), expected, shape.width),
+          ASSERT_EQ(firstDifferentRow(dotsOfWavefront(page, threads, band,
+                                                      WavefrontErrorDiffusion::Caller::kTakesPart),
+                                      expected, shape.width),
                     -1);
+          ASSERT_EQ(firstDifferentRow(dotsOfWavefront(page, threads, band,
+                                                      WavefrontErrorDiffusion::Caller::kGoesOn),
+                                      expected, shape.width),
+                    -1)
+              << "in the background";
+          ASSERT_EQ(
+              firstDifferentRow(dotsInTheBackground(page, threads, band), expected, shape.width),
+              -1)
+              << "in the background, the next band filled meanwhile";
         }
       }
     }
@@ -172,9 +216,14 @@ TEST(WavefrontErrorDiffusion, TakesThreadCountsOutsideItsRangeAsTheNearestBound)
   EXPECT_EQ(WavefrontErrorDiffusion(0).threads(), 1);
   EXPECT_EQ(WavefrontErrorDiffusion(-3).threads(), 1);
   EXPECT_EQ(WavefrontErrorDiffusion(1000).threads(), WavefrontErrorDiffusion::kMaxThreads);
-  // An empty band does nothing, on any number of threads.
+  // An empty band does nothing, on any number of threads, and waiting when
+  // no band was handed over returns at once.
   WavefrontErrorDiffusion halftoner(3);
   halftoner.halftoneBand(0, 0, nullptr, 10, nullptr);
+  WavefrontErrorDiffusion background(3, WavefrontErrorDiffusion::Caller::kGoesOn);
+  background.waitForBand();
+  background.startBand(0, 0, nullptr, 10, nullptr);
+  background.waitForBand();
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 // are the reference halftoner's dots in the commands of the printer
 // stream; blank rows at the top join the vertical offset and those at the
 // bottom are left out when the setup asks; copies, stops, the end report
-// and a job of two pages.
+// and a job of two pages; a large error-diffusion page, halftoned in bands
+// on threads of the printer's own, gives the same stream on any number of
+// threads; a held page sends nothing until it is released, then the same
+// stream.
 #include "page/page_printer.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -277,6 +281,176 @@ TEST(PagePrinter, JobOfTwoPagesReportsEachBeforeItsEjectAndHasOneReset) {
   // Error diffusion carries nothing from the first page into the second.
   EXPECT_EQ(stream, kReset + firstPage + firstPage);
   EXPECT_EQ(ejects, 2u);
+}
+
+// KANTERO_THREADS for the printers made while it lives.
+class ThreadCap {
+ public:
+  explicit ThreadCap(const char* threads) { setenv("KANTERO_THREADS", threads, 1); }
+  ~ThreadCap() { unsetenv("KANTERO_THREADS"); }
+};
+
+// A page large enough to be halftoned in bands: 1100 x 700 dots, five full
+// bands and part of a sixth, with white rows at the top and the bottom.
+constexpr int kLargeWidth = 1100, kLargeHeight = 700;
+
+std::vector<Bytes> largePage() {
+  std::vector<Bytes> rows = greyRows(kLargeWidth, kLargeHeight - 40);
+  rows.insert(rows.begin(), 15, Bytes(kLargeWidth, 255));
+  rows.insert(rows.end(), 25, Bytes(kLargeWidth, 255));
+  return rows;
+}
+
+// How the test hands a page's rows over.
+enum class RowsAs { kGrey, kLevels };
+
+// Prints the page under `setup` with error diffusion on a printer made under
+// KANTERO_THREADS=threads.
+std::string printedOnThreads(const char* threads, PageSetup setup, const std::vector<Bytes>& rows,
+                             RowsAs as) {
+  ThreadCap cap(threads);
+  Job job;
+  job.pages.startPage(setup);
+  for (const Bytes& row : rows) {
+    if (as == RowsAs::kLevels) {
+      for (size_t x = 0; x < row.size(); ++x)
+        job.pages.levelRow()[x] = setup.levels.levelOfGrey[row[x]];
+      job.pages.addLevelRow();
+    } else {
+      job.pages.addGreyRow(row.data());
+    }
+  }
+  job.pages.finishPage();
+  job.pages.finishJob();
+  return job.printer.stream();
+}
+
+TEST(PagePrinter, LargeErrorDiffusionPageIsTheReferenceOnAnyNumberOfThreads) {
+  const std::vector<Bytes> rows = largePage();
+  PageSetup setup = setupFor(HalftoneMethod::kErrorDiffusion, kLargeWidth, kLargeHeight);
+  setup.offsetX = 7;
+  setup.offsetY = 3;
+  ReferenceHalftoner reference(4, testing::builtInMatrix(4));
+  std::string expected = kReset + verticalOffset(3);
+  for (const Bytes& row : rows) {
+    Bytes levels;
+    for (uint8_t g : row) levels.push_back(setup.levels.levelOfGrey[g]);
+    expected += rasterLine(7, reference.next(levels));
+  }
+  expected += kEject;
+  for (const char* threads : {"1", "2", "3", "5", "64"}) {
+    for (RowsAs as : {RowsAs::kGrey, RowsAs::kLevels}) {
+      SCOPED_TRACE(std::string("KANTERO_THREADS=") + threads +
+                   (as == RowsAs::kGrey ? ", grey rows" : ", level rows"));
+      EXPECT_TRUE(printedOnThreads(threads, setup, rows, as) == expected);
+    }
+  }
+}
+
+// Blank rows left out, ink at 255, copies, a page just large enough and one
+// just too small to go in bands: the same stream on several threads as on
+// one.
+TEST(PagePrinter, LargeErrorDiffusionPageOnSeveralThreadsIsTheOneThreadStream) {
+  const std::vector<Bytes> rows = largePage();
+  struct Case {
+    const char* what;
+    int width, height;
+    bool skipTop, leaveOutBottom, inkAt255;
+    int copies;
+  };
+  const Case cases[] = {
+      {"blank rows left out", kLargeWidth, kLargeHeight, true, true, false, 1},
+      {"ink at 255, two copies", kLargeWidth, kLargeHeight, false, false, true, 2},
+      {"1000 x 512, the smallest in bands", 1000, 512, true, false, false, 3},
+      {"999 x 700, too narrow for bands", 999, kLargeHeight, false, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageSetup setup = setupFor(HalftoneMethod::kErrorDiffusion, c.width, c.height);
+    setup.skipTopBlankRows = c.skipTop;
+    setup.leaveOutBottomBlankRows = c.leaveOutBottom;
+    setup.inkAt255 = c.inkAt255;
+    setup.copies = c.copies;
+    std::vector<Bytes> page(rows.begin(), rows.begin() + c.height);
+    for (Bytes& row : page) row.resize(static_cast<size_t>(c.width));
+    const std::string oneThread = printedOnThreads("1", setup, page, RowsAs::kGrey);
+    EXPECT_TRUE(printedOnThreads("4", setup, page, RowsAs::kGrey) == oneThread);
+  }
+}
+
+// Rows waiting in a band go out on sendPendingRows, before the page ends:
+// the stream is then the page's first rows, as the one-thread printer sent
+// them.
+TEST(PagePrinter, PendingRowsOfABandGoOutWhenAsked) {
+  const std::vector<Bytes> rows = largePage();
+  const PageSetup setup = setupFor(HalftoneMethod::kErrorDiffusion, kLargeWidth, kLargeHeight);
+  std::string oneThread;
+  {
+    ThreadCap cap("1");
+    Job job;
+    job.pages.startPage(setup);
+    for (int i = 0; i < 300; ++i) job.pages.addGreyRow(rows[static_cast<size_t>(i)].data());
+    oneThread = job.printer.stream();
+  }
+  ThreadCap cap("4");
+  Job job;
+  job.pages.startPage(setup);
+  for (int i = 0; i < 300; ++i) job.pages.addGreyRow(rows[static_cast<size_t>(i)].data());
+  job.pages.sendPendingRows();
+  EXPECT_TRUE(job.printer.stream() == oneThread);
+}
+
+// A held page sends nothing while its rows come, then, released, the
+// stream of a page started as usual; sent in part, the page ends after the
+// rows sent, and its copies repeat just those.
+TEST(PagePrinter, HeldPageSendsNothingUntilReleasedThenTheRowsSent) {
+  const std::vector<Bytes> rows = largePage();
+  struct Case {
+    const char* what;
+    HalftoneMethod method;
+    const char* threads;
+    int rowsSent;
+    int copies;
+  };
+  const Case cases[] = {
+      {"error diffusion in bands, all rows", HalftoneMethod::kErrorDiffusion, "4", kLargeHeight, 1},
+      {"error diffusion on one thread, all rows", HalftoneMethod::kErrorDiffusion, "1",
+       kLargeHeight, 1},
+      {"error diffusion in bands, 300 rows and a copy", HalftoneMethod::kErrorDiffusion, "4", 300,
+       2},
+      {"ordered dithering, 10 rows", HalftoneMethod::kBayer, "4", 10, 1},
+      {"no row", HalftoneMethod::kErrorDiffusion, "4", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageSetup setup = setupFor(c.method, kLargeWidth, kLargeHeight);
+    setup.offsetY = 5;
+    // The stream of the same rows started as usual: the first rowsSent.
+    std::string expected;
+    {
+      ThreadCap cap("1");
+      Job job;
+      PageSetup asUsual = setup;
+      asUsual.copies = c.copies;
+      job.pages.startPage(asUsual);
+      for (int i = 0; i < c.rowsSent; ++i)
+        job.pages.addGreyRow(rows[static_cast<size_t>(i)].data());
+      job.pages.finishPage();
+      expected = job.printer.stream();
+    }
+    ThreadCap cap(c.threads);
+    Job job;
+    setup.copies = c.copies;
+    job.pages.startHeldPage(setup);
+    for (const Bytes& row : rows) job.pages.addGreyRow(row.data());
+    EXPECT_EQ(job.printer.stream(), kReset) << "a held row was sent";
+    job.pages.releaseHeldPage();
+    for (int i = 0; i < c.rowsSent; ++i) job.pages.sendHeldRow();
+    const PageEnd end = job.pages.finishPage();
+    EXPECT_EQ(end.rowsAdded, c.rowsSent);
+    EXPECT_EQ(end.copiesSent, c.copies);
+    EXPECT_TRUE(job.printer.stream() == expected);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The pull loop over a picture: which source rows it reads and samples,
 // what progress it reports, that a stop ends it between rows, and that the
 // rows it hands on print as the reference halftoner's dots of the sampled
-// levels.
+// levels; that a picture failing mid-page has the rows before it printed,
+// also when the page goes in bands; and that a held page, read whole and
+// sent afterwards, asks, reports, sends and fails as the loop does.
 #include "page/picture_page.h"
 
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/failure.h"
 #include "gtest/gtest.h"
 #include "halftone/density.h"
 #include "printer/models/models.h"
@@ -31,6 +37,7 @@ class LevelPicture final : public PictureRows {
   void useLevels(const uint8_t (&)[256]) override {}
   void advanceTo(int row) override {
     calls.push_back("advance " + std::to_string(row));
+    if (row == failsAt) throw Failure(MessageId::kTempEnded, kExitEndedEarly, "cut");
     current_ = row;
   }
   void sampleRow(const int16_t* columns, int count, uint8_t* levels) override {
@@ -40,6 +47,7 @@ class LevelPicture final : public PictureRows {
   void finish() override {}
 
   std::vector<std::string> calls;
+  int failsAt = -1;  // the source row the file ends before
 
  private:
   int width_;
@@ -118,6 +126,139 @@ TEST(AddPictureRows, StopEndsTheLoopBetweenRows) {
   EXPECT_TRUE(printed.read.stopped);
   EXPECT_EQ(printed.read.rows, 2);
   EXPECT_EQ(printed.progress.size(), 2u);
+}
+
+// Everything the page code tells the front end and asks of it, in order,
+// each with the blocks the printer had by then.
+class LoggingEvents final : public PageEvents {
+ public:
+  explicit LoggingEvents(const MemoryDestination& printer) : printer_(printer) {}
+  void progress(int done, int total) override {
+    log.push_back(std::to_string(done) + "/" + std::to_string(total) + " after " + blocks());
+  }
+  bool stopRequested() override {
+    log.push_back("stop? after " + blocks());
+    return ++asked_ > stopAfterAsking;
+  }
+  void pageFinished() override { log.push_back("finished after " + blocks()); }
+  int stopAfterAsking = 1 << 30;
+  std::vector<std::string> log;
+
+ private:
+  std::string blocks() const { return std::to_string(printer_.blocks.size()); }
+  const MemoryDestination& printer_;
+  int asked_ = 0;
+};
+
+// How a picture page went: what the front end saw, what the printer got,
+// and the failure that ended it.
+struct PageRun {
+  std::vector<std::string> log;
+  std::string stream;
+  RowsRead rows;
+  std::string failure;
+};
+
+// A grey ramp of levels, width x height.
+std::vector<Bytes> levelRamp(int width, int height) {
+  std::vector<Bytes> rows;
+  for (int y = 0; y < height; ++y) {
+    Bytes row;
+    for (int x = 0; x < width; ++x) row.push_back(static_cast<uint8_t>((x + 3 * y) % 65));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+struct PageCase {
+  const char* what;
+  HalftoneMethod method;
+  int sourceWidth, sourceHeight, printWidth, printHeight;
+  int stopAfterAsking;
+  int failsAt;
+};
+
+// Prints the case's picture under KANTERO_THREADS=threads, through the loop
+// or held and sent afterwards.
+PageRun printPage(const PageCase& c, const char* threads, bool held) {
+  setenv("KANTERO_THREADS", threads, 1);
+  LevelPicture picture(c.sourceWidth, levelRamp(c.sourceWidth, c.sourceHeight));
+  picture.failsAt = c.failsAt;
+  LayoutRequest request;
+  request.printWidth = c.printWidth;
+  request.printHeight = c.printHeight;
+  const auto layout = std::make_unique<PageLayout>(
+      layOutPage(request, c.sourceWidth, c.sourceHeight, kanteroModel()));
+  MemoryDestination printer;
+  LoggingEvents events(printer);
+  events.stopAfterAsking = c.stopAfterAsking;
+  PrinterChannel channel(printer, events, 0);
+  PagePrinter pages(kanteroModel(), channel, events);
+  unsetenv("KANTERO_THREADS");
+  pages.startJob();
+  PageSetup setup;
+  setup.method = c.method;
+  setup.placeAs(*layout);
+  PageRun run;
+  try {
+    if (held) {
+      pages.startHeldPage(setup);
+      const HeldRows rows = holdPictureRows(picture, *layout, pages);
+      EXPECT_TRUE(events.log.empty()) << "the held page asked or reported while it was read";
+      EXPECT_EQ(printer.stream(), testing::kReset) << "the held page sent a row while it was read";
+      run.rows = sendHeldPictureRows(rows, *layout, picture.height(), pages);
+    } else {
+      pages.startPage(setup);
+      run.rows = addPictureRows(picture, *layout, pages);
+    }
+    pages.finishPage(run.rows.stopped);
+  } catch (const Failure& failure) {
+    run.failure = failure.reason();
+  }
+  run.log = events.log;
+  run.stream = printer.stream();
+  return run;
+}
+
+// The held page against the loop on one thread, as the front ends have
+// always printed: the same questions and reports at the same blocks, the
+// same stream, the same end, for a small page and one in bands, whole,
+// stopped, or cut short by its picture.
+TEST(HeldPictureRows, AskReportSendAndFailAsTheLoopDoes) {
+  const PageCase cases[] = {
+      {"small, whole", HalftoneMethod::kKnuth, 3, 3, 5, 5, 1 << 30, -1},
+      {"small, stopped", HalftoneMethod::kKnuth, 3, 3, 5, 5, 2, -1},
+      {"small, cut short", HalftoneMethod::kErrorDiffusion, 3, 3, 5, 5, 1 << 30, 2},
+      {"in bands, whole", HalftoneMethod::kErrorDiffusion, 500, 300, 1200, 720, 1 << 30, -1},
+      {"in bands, stopped", HalftoneMethod::kErrorDiffusion, 500, 300, 1200, 720, 400, -1},
+      {"in bands, cut short", HalftoneMethod::kErrorDiffusion, 500, 300, 1200, 720, 1 << 30, 170},
+      {"cut short at the first row", HalftoneMethod::kErrorDiffusion, 500, 300, 1200, 720, 1 << 30,
+       0},
+  };
+  for (const PageCase& c : cases) {
+    const PageRun loop = printPage(c, "1", false);
+    for (const char* threads : {"1", "4"}) {
+      SCOPED_TRACE(std::string(c.what) + ", held on KANTERO_THREADS=" + threads);
+      const PageRun held = printPage(c, threads, true);
+      EXPECT_EQ(held.log, loop.log);
+      EXPECT_TRUE(held.stream == loop.stream);
+      EXPECT_EQ(held.rows.rows, loop.rows.rows);
+      EXPECT_EQ(held.rows.stopped, loop.rows.stopped);
+      EXPECT_EQ(held.failure, loop.failure);
+    }
+  }
+}
+
+// A picture that fails mid-page in bands: the rows before it reach the
+// printer before the failure passes on, as on one thread.
+TEST(AddPictureRows, PictureThatFailsMidPageHasTheRowsBeforeItPrinted) {
+  const PageCase c{
+      "in bands, cut short", HalftoneMethod::kErrorDiffusion, 500, 300, 1200, 720, 1 << 30, 170};
+  const PageRun oneThread = printPage(c, "1", false);
+  ASSERT_EQ(oneThread.failure, "cut");
+  const PageRun bands = printPage(c, "4", false);
+  EXPECT_EQ(bands.failure, "cut");
+  EXPECT_TRUE(bands.stream == oneThread.stream);
 }
 
 }  // namespace

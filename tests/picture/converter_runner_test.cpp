@@ -2,16 +2,21 @@
 // written as shell scripts on PATH: the child's environment (the grey
 // formula set for it alone), several conversions at once each in a folder
 // of its own, a break that ends every converter and removes every live
-// folder, and the reasons a failed conversion gives.
+// folder, and the reasons a failed conversion gives; and the streamed
+// conversion: its output read while the converter runs, every way the
+// converter can end without the reader waiting for ever, its lines
+// gathered while it writes, and a converter ended with the conversion.
 #include "picture/converter_runner.h"
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -124,8 +129,9 @@ TEST_F(ConverterRunner, SeveralConversionsAtOnceEachHaveAFolderOfTheirOwn) {
 }
 
 // What a break handler does (endEveryConversion), while three conversions
-// run in three threads of a process of their own: every converter ends and
-// every folder goes.
+// run in three threads of a process of their own (one of them streamed, its
+// reader waiting for the output): every converter ends and every folder
+// goes.
 TEST_F(ConverterRunner, BreakEndsEveryConverterAndRemovesEveryLiveFolder) {
   mkdir(tools_.file("pids").c_str(), 0700);
   converter("HANG_ZUNO.EXE", "echo $$ > \"" + tools_.file("pids") + "/$2\"; exec /bin/sleep 60");
@@ -140,7 +146,13 @@ TEST_F(ConverterRunner, BreakEndsEveryConverterAndRemovesEveryLiveFolder) {
       std::thread([picture] {
         try {
           ConversionFolder folder;
-          convertPicture(formatOf("HANG_ZUNO.EXE"), picture, folder, kNtsc);
+          if (std::string(picture) == "c") {
+            StreamedConversion conversion(formatOf("HANG_ZUNO.EXE"), picture, folder, kNtsc);
+            uint8_t byte;
+            conversion.output()->readSome(&byte, 1);
+          } else {
+            convertPicture(formatOf("HANG_ZUNO.EXE"), picture, folder, kNtsc);
+          }
         } catch (...) {
         }
       }).detach();
@@ -218,6 +230,154 @@ TEST_F(ConverterRunner, FolderInATemporaryFolderThatIsNotThereIsRefused) {
     EXPECT_EQ(failure.reason(), "cannot make a private folder in " + tools_.file("no/such/folder") +
                                     ": No such file or directory");
   }
+}
+
+// Everything the converter's output gives until it ends.
+std::string readToEnd(ByteSource& output) {
+  std::string got;
+  uint8_t buffer[4096];
+  ssize_t n;
+  while ((n = output.readSome(buffer, sizeof buffer)) > 0) {
+    got.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+  }
+  EXPECT_EQ(n, 0);
+  return got;
+}
+
+// The output comes while the converter runs: the converter writes its
+// second part only once the test has read the first.
+TEST_F(ConverterRunner, StreamedOutputArrivesWhileTheConverterRuns) {
+  const std::string go = tools_.file("go");
+  converter("STEP_ZUNO.EXE", "exec 3> \"$3\"; printf first >&3; while [ ! -e '" + go +
+                                 "' ]; do /bin/sleep 0.01; done; printf second >&3; exit 0");
+  ConversionFolder folder;
+  StreamedConversion conversion(formatOf("STEP_ZUNO.EXE"), "pic", folder, kNtsc);
+  std::unique_ptr<ByteSource> output = conversion.output();
+  uint8_t first[5];
+  ASSERT_EQ(output->readAll(first, sizeof first), sizeof first);
+  EXPECT_EQ(std::string(first, first + 5), "first");
+  tools_.write("go", "");
+  EXPECT_EQ(readToEnd(*output), "second");
+  EXPECT_EQ(conversion.finish(), "");
+  EXPECT_TRUE(conversion.cameThroughFifo());
+}
+
+// Every way a converter can end: the reader gets what it wrote and then
+// the end, promptly, and finish() says how it ended; a converter that never
+// opened its output leaves the path to what it put there.
+TEST_F(ConverterRunner, StreamedConversionEndsHoweverTheConverterEnds) {
+  struct Case {
+    const char* what;
+    const char* commands;
+    const char* read;    // what the output gave
+    const char* reason;  // nullptr: finish() returns
+    bool cameThroughFifo;
+    const char* atPath;  // what the KNP path names afterwards; nullptr: nothing
+  };
+  const Case cases[] = {
+      {"writes and exits 0", "printf picture > \"$3\"", "picture", nullptr, true, nullptr},
+      {"writes and exits 1", "printf picture > \"$3\"; exit 1", "picture",
+       "the converter CASE_ZUNO.EXE failed (exit status 1)", true, nullptr},
+      {"exits 1 without opening its output", "exit 1", "",
+       "the converter CASE_ZUNO.EXE failed (exit status 1)", false, nullptr},
+      {"exits 0 without opening its output", "exit 0", "", nullptr, false, nullptr},
+      {"opens its output and writes nothing", ": > \"$3\"", "", nullptr, true, nullptr},
+      {"is killed while it writes", "exec 3> \"$3\"; printf part >&3; kill -9 $$", "part",
+       "the converter CASE_ZUNO.EXE was ended by signal 9", true, nullptr},
+      {"puts a file in place of its output", "/bin/rm \"$3\"; printf file > \"$3\"", "", nullptr,
+       false, "file"},
+      {"leaves a process behind that holds its output",
+       "exec 3> \"$3\"; printf early >&3; /bin/sleep 10 >&3 2>&3 & exit 0", "early", nullptr, true,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    converter("CASE_ZUNO.EXE", c.commands);
+    ConversionFolder folder;
+    const double start = testing::monotonicSeconds();
+    StreamedConversion conversion(formatOf("CASE_ZUNO.EXE"), "pic", folder, kNtsc);
+    std::unique_ptr<ByteSource> output = conversion.output();
+    EXPECT_EQ(readToEnd(*output), c.read);
+    try {
+      EXPECT_EQ(conversion.finish(), "");
+      EXPECT_EQ(c.reason, nullptr) << "finished, not refused";
+    } catch (const Failure& failure) {
+      ASSERT_NE(c.reason, nullptr) << failure.reason();
+      EXPECT_EQ(failure.message(), MessageId::kJpgConverterMissing);
+      EXPECT_EQ(failure.exitCode(), kExitUnusableFile);
+      EXPECT_EQ(failure.reason(), c.reason);
+    }
+    EXPECT_LT(testing::monotonicSeconds() - start, 5) << "waited for more than the converter";
+    EXPECT_EQ(conversion.cameThroughFifo(), c.cameThroughFifo);
+    struct stat atPath {};
+    const bool there = lstat(folder.knpPath().c_str(), &atPath) == 0;
+    if (c.atPath == nullptr) {
+      EXPECT_TRUE(!there || S_ISFIFO(atPath.st_mode)) << "the path names a file";
+      if (!c.cameThroughFifo) {
+        EXPECT_FALSE(there) << "the FIFO stayed at the path";
+      }
+    } else {
+      ASSERT_TRUE(there && S_ISREG(atPath.st_mode));
+      EXPECT_EQ(testing::readFile(folder.knpPath()), c.atPath);
+    }
+  }
+}
+
+// Where no FIFO can be made at the KNP path (here a file stands there
+// already; a file system without FIFOs fails alike), the converter writes
+// its file there as it always has, the output ends at once, and the path
+// holds the picture afterwards.
+TEST_F(ConverterRunner, StreamedConversionWithoutAFifoLeavesTheFileAtThePath) {
+  converter("FILE_ZUNO.EXE", "printf picture > \"$3\"");
+  ConversionFolder folder;
+  testing::writeFile(folder.knpPath(), "stale");
+  StreamedConversion conversion(formatOf("FILE_ZUNO.EXE"), "pic", folder, kNtsc);
+  std::unique_ptr<ByteSource> output = conversion.output();
+  uint8_t byte;
+  EXPECT_EQ(output->readSome(&byte, 1), 0);
+  EXPECT_EQ(conversion.finish(), "");
+  EXPECT_FALSE(conversion.cameThroughFifo());
+  EXPECT_EQ(testing::readFile(folder.knpPath()), "picture");
+}
+
+// A converter that says much before it writes its picture: its lines are
+// read while the output is waited for, so that neither waits for the other,
+// and the last of them are kept.
+TEST_F(ConverterRunner, StreamedConversionGathersTheLinesWhileItWaits) {
+  converter("CHATTY_ZUNO.EXE",
+            "i=0; while [ $i -lt 3000 ]; do echo \"CHATTY_ZUNO.EXE: $2: warning: a line of some "
+            "length, number $i\" >&2; i=$((i+1)); done; echo last >&2; printf picture > \"$3\"");
+  ConversionFolder folder;
+  StreamedConversion conversion(formatOf("CHATTY_ZUNO.EXE"), "pic", folder, kNtsc,
+                                ConverterLines::kGathered);
+  std::unique_ptr<ByteSource> output = conversion.output();
+  EXPECT_EQ(readToEnd(*output), "picture");
+  const std::string lines = conversion.finish();
+  EXPECT_LE(lines.size(), 4096u);
+  EXPECT_GE(lines.size(), 4000u);
+  EXPECT_EQ(lines.substr(lines.size() - 5), "last\n");
+}
+
+// A conversion that ends before its converter (the page failed, a thread
+// gave up) kills the converter and waits for it.
+TEST_F(ConverterRunner, StreamedConversionEndedEarlyEndsItsConverter) {
+  converter("LONG_ZUNO.EXE", "echo $$ > '" + tools_.file("pid") +
+                                 "'; exec 3> \"$3\"; printf start >&3; exec /bin/sleep 60");
+  const double start = testing::monotonicSeconds();
+  std::string pidText;
+  {
+    ConversionFolder folder;
+    StreamedConversion conversion(formatOf("LONG_ZUNO.EXE"), "pic", folder, kNtsc);
+    std::unique_ptr<ByteSource> output = conversion.output();
+    uint8_t got[5];
+    ASSERT_EQ(output->readAll(got, sizeof got), sizeof got);
+    pidText = testing::readFile(tools_.file("pid"));
+  }
+  EXPECT_LT(testing::monotonicSeconds() - start, 30);
+  const pid_t converterPid = std::stoi(pidText);
+  EXPECT_EQ(kill(converterPid, 0), -1) << "the converter still runs";
+  EXPECT_EQ(errno, ESRCH);
+  EXPECT_TRUE(tmpEntries().empty());
 }
 
 }  // namespace

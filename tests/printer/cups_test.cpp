@@ -2,9 +2,9 @@
 // started by the test as root with folders of its own and reachable only
 // through a local socket, with raw queues whose device is a network printer
 // played by the test. A job must reach that printer byte for byte as a file
-// gets it; a stopped queue and one that rejects jobs are unusable printers;
-// an unknown queue and a spooler that does not answer are a printer not
-// switched on.
+// gets it; a stopped queue, one that rejects jobs, a queue the spooler does
+// not have and no default queue are unusable printers, said at once; a
+// spooler that does not answer is a printer not switched on.
 //
 // A raw queue with a file: device accepts jobs and writes nothing, which is
 // why the device here is socket://127.0.0.1:PORT.
@@ -132,14 +132,40 @@ TEST_F(CupsQueueTest, StoppedOrRejectingQueueIsAnUnusablePrinter) {
   }
 }
 
-TEST_F(CupsQueueTest, UnknownQueueWaitsWithThePromptUntilBreak) {
-  TempFolder folder;
-  RunningProgram program(kanteroProgram(), printJobs()[0].arguments,
-                         options(std::string("cups:no_such_queue"), folder));
-  ASSERT_NO_FATAL_FAILURE(expectWaitingWithThePrompt(program, 0.5));
-  expectBreakEndsTheWait(program);
-  EXPECT_EQ(program.err(),
-            "kantero: waiting for cups:no_such_queue: the spooler has no queue no_such_queue\n");
+// A queue the spooler does not have, or no default queue when none is
+// named, cannot come by waiting: the unusable-printer message at once, exit
+// code 3, and a reason line that says how to choose a queue. (A program
+// that waited would run into the time limit: it waits until a break.)
+TEST_F(CupsQueueTest, UnknownQueueOrNoDefaultQueueIsAnUnusablePrinterAtOnce) {
+  const std::string chooseDefault =
+      "the spooler has no default queue; choose one with lpoptions -d NAME, or name it in "
+      "KANTERO_PRINTER=cups:NAME\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> printer;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"unknown queue", std::string("cups:no_such_queue"),
+       "kantero: cups:no_such_queue: the spooler has no queue no_such_queue (lpstat -p lists the "
+       "queues); name one in KANTERO_PRINTER=cups:NAME, or leave it unset for the default queue "
+       "(lpoptions -d NAME)\n"},
+      {"no default queue, variable unset", std::nullopt,
+       "kantero: the default CUPS queue: " + chooseDefault},
+      {"no default queue, variable empty", std::string(),
+       "kantero: the default CUPS queue: " + chooseDefault},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    preparePictureFolder(folder);
+    RunResult r =
+        runProgram(kanteroProgram(), printJobs()[0].arguments, options(c.printer, folder, 20));
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_TRUE(endsWith(r.out, kPrompt + kPromptBlank + kUnusable)) << r.out;
+    EXPECT_EQ(r.err, c.reason);
+  }
   EXPECT_EQ(spooler_->jobs(kQueue), "");
 }
 

@@ -24,8 +24,10 @@ TEST(KanteroModel, PapersResolutionsAndLargestPageAreThoseOfTheDocumentation) {
     const char* pwg;
     int sheetWidth, sheetHeight;  // points; 0 for a custom size
   };
-  // -p 0..6, as the README's table gives them; the sheets as the PPD
-  // standard sizes give them.
+  // -p 0..6, as the README's table gives them, then the driver's US Letter
+  // and A5 (the largest area in whole hundreds of dots that keeps at least
+  // 9.5 points at the sides and 46 above and below at 300 dpi); the sheets
+  // as the PPD standard sizes give them.
   const PaperRow expected[] = {
       {"A4", 2400, 3100, "iso_a4_210x297mm", 595, 842},
       {"Paper1", 2500, 2900, nullptr, 0, 0},
@@ -34,11 +36,13 @@ TEST(KanteroModel, PapersResolutionsAndLargestPageAreThoseOfTheDocumentation) {
       {"Paper4", 2500, 800, nullptr, 0, 0},
       {"Postcard", 1100, 1300, "jpn_hagaki_100x148mm", 284, 419},
       {"PostcardRotated", 1600, 800, "jpn_hagaki_100x148mm", 419, 284},
+      {"Letter", 2400, 2900, "na_letter_8.5x11in", 612, 792},
+      {"A5", 1600, 2000, "iso_a5_148x210mm", 420, 595},
   };
   const PrinterModel& model = kanteroModel();
   ASSERT_EQ(model.papers.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
-    SCOPED_TRACE("-p" + std::to_string(i));
+    SCOPED_TRACE("paper " + std::to_string(i));
     const Paper& paper = model.papers[i];
     EXPECT_STREQ(paper.name, expected[i].name);
     EXPECT_EQ(paper.widthDots, expected[i].width);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -46,6 +47,10 @@ inline std::string findTool(const std::string& name) {
 struct SpoolerAdditions {
   std::string filter;      // a program, copied into ServerBin/filter under its own name
   std::string driverFile;  // a .drv file, copied into DataDir/drv under its own name
+  // More programs for ServerBin/filter, and MIME rules (.types files) for
+  // DataDir/mime, each under its own name.
+  std::vector<std::string> moreFilters = {};
+  std::vector<std::string> mimeTypes = {};
 };
 
 // A cupsd of the test's own. Its configuration, spool, cache, state and
@@ -82,14 +87,22 @@ class PrivateSpooler {
     }
     std::string dataDir = "/usr/share/cups";
     if (!additions.filter.empty()) {
-      problem_ = addedFolder("/usr/lib/cups/filter", d + "/bin/filter", additions.filter, 0755);
+      std::vector<std::string> filters = {additions.filter};
+      filters.insert(filters.end(), additions.moreFilters.begin(), additions.moreFilters.end());
+      problem_ = addedFolder("/usr/lib/cups/filter", d + "/bin/filter", filters, 0755);
       if (!problem_.empty()) return;
     }
-    if (!additions.driverFile.empty()) {
+    if (!additions.driverFile.empty() || !additions.mimeTypes.empty()) {
       dataDir = d + "/data";
-      problem_ = linkedFolder("/usr/share/cups", dataDir, "drv");
+      problem_ = linkedFolder("/usr/share/cups", dataDir, {"drv", "mime"});
       if (problem_.empty()) {
-        problem_ = addedFolder("/usr/share/cups/drv", dataDir + "/drv", additions.driverFile, 0644);
+        std::vector<std::string> drivers;
+        if (!additions.driverFile.empty()) drivers.push_back(additions.driverFile);
+        problem_ = addedFolder("/usr/share/cups/drv", dataDir + "/drv", drivers, 0644);
+      }
+      if (problem_.empty()) {
+        problem_ =
+            addedFolder("/usr/share/cups/mime", dataDir + "/mime", additions.mimeTypes, 0644);
       }
       if (!problem_.empty()) return;
     }
@@ -215,34 +228,37 @@ class PrivateSpooler {
   }
 
   // Makes the folder `to`, open to all, with a link to every entry of
-  // `from` but `except`; an empty string when it could.
+  // `from` but those named in `except`; an empty string when it could.
   static std::string linkedFolder(const std::string& from, const std::string& to,
-                                  const std::string& except = "") {
+                                  const std::vector<std::string>& except = {}) {
     if (mkdir(to.c_str(), 0755) != 0) return "cannot make " + to;
     chmod(to.c_str(), 0755);
     std::error_code failed;
     for (const auto& entry : std::filesystem::directory_iterator(from, failed)) {
       const std::string name = entry.path().filename().string();
-      if (name != except && symlink(entry.path().c_str(), (to + "/" + name).c_str()) != 0) {
+      if (std::find(except.begin(), except.end(), name) != except.end()) continue;
+      if (symlink(entry.path().c_str(), (to + "/" + name).c_str()) != 0) {
         return "cannot link " + to + "/" + name;
       }
     }
     return failed ? "cannot read " + from : "";
   }
 
-  // linkedFolder, then a root-owned copy of `file` in it with `mode`.
+  // linkedFolder, then a root-owned copy of each file in it with `mode`.
   static std::string addedFolder(const std::string& from, const std::string& to,
-                                 const std::string& file, mode_t mode) {
+                                 const std::vector<std::string>& files, mode_t mode) {
     std::string problem = linkedFolder(from, to);
     if (!problem.empty()) return problem;
-    const std::string copy = to + "/" + std::filesystem::path(file).filename().string();
-    unlink(copy.c_str());
-    try {
-      writeFile(copy, readFile(file));
-    } catch (const std::exception& e) {
-      return std::string("cannot copy ") + file + ": " + e.what();
+    for (const std::string& file : files) {
+      const std::string copy = to + "/" + std::filesystem::path(file).filename().string();
+      unlink(copy.c_str());
+      try {
+        writeFile(copy, readFile(file));
+      } catch (const std::exception& e) {
+        return std::string("cannot copy ") + file + ": " + e.what();
+      }
+      chmod(copy.c_str(), mode);
     }
-    chmod(copy.c_str(), mode);
     return "";
   }
 

@@ -38,6 +38,7 @@ struct CupsLibrary {
   decltype(&::cupsFinishDocument) cupsFinishDocument;
   decltype(&::cupsCancelJob2) cupsCancelJob2;
   decltype(&::cupsLastErrorString) cupsLastErrorString;
+  decltype(&::cupsLastError) cupsLastError;
 
   // False when libcups is not installed or lacks a function.
   bool load() {
@@ -58,7 +59,8 @@ struct CupsLibrary {
               find(library, "cupsWriteRequestData", cupsWriteRequestData) &&
               find(library, "cupsFinishDocument", cupsFinishDocument) &&
               find(library, "cupsCancelJob2", cupsCancelJob2) &&
-              find(library, "cupsLastErrorString", cupsLastErrorString);
+              find(library, "cupsLastErrorString", cupsLastErrorString) &&
+              find(library, "cupsLastError", cupsLastError);
     return usable_;
   }
 
@@ -80,7 +82,10 @@ class CupsDestination final : public Destination {
   ~CupsDestination() override { closeConnection(); }
 
   // Ready when the spooler answers and knows the queue (or has a default
-  // queue when none is named).
+  // queue when none is named). A spooler that does not answer (or fails to
+  // say) is a printer not switched on yet; one that answers that it has no
+  // such queue, or no default queue, is told so at once: no wait would
+  // change that.
   Readiness attempt() override {
     if (!cups.load()) {
       problem_ = "libcups (libcups.so.2) cannot be loaded";
@@ -93,13 +98,15 @@ class CupsDestination final : public Destination {
     }
     const char* name = queue_.empty() ? cups.cupsGetDefault2(http_) : queue_.c_str();
     if (name == nullptr) {
-      problem_ = "the spooler has no default queue";
-      return Readiness::kSwitchedOff;
+      return notFound(
+          "the spooler has no default queue; choose one with lpoptions -d NAME, or "
+          "name it in KANTERO_PRINTER=cups:NAME");
     }
     dest_ = cups.cupsGetNamedDest(http_, name, nullptr);
     if (dest_ == nullptr) {
-      problem_ = "the spooler has no queue " + std::string(name);
-      return Readiness::kSwitchedOff;
+      return notFound("the spooler has no queue " + std::string(name) +
+                      " (lpstat -p lists the queues); name one in KANTERO_PRINTER=cups:NAME, or "
+                      "leave it unset for the default queue (lpoptions -d NAME)");
     }
     queueFound_ = dest_->name;
     return Readiness::kReady;
@@ -173,6 +180,18 @@ class CupsDestination final : public Destination {
     http_ = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
                               cups.cupsEncryption(), 1, 30000, nullptr);
     return http_ != nullptr;
+  }
+
+  // Why the spooler did not give the queue: unusable with `reason` when it
+  // answered that there is none, not switched on when the request failed.
+  Readiness notFound(const std::string& reason) {
+    if (cups.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+      problem_ = reason;
+      return Readiness::kUnusable;
+    }
+    problem_ =
+        "the spooler did not say which queues it has: " + std::string(cups.cupsLastErrorString());
+    return Readiness::kSwitchedOff;
   }
 
   void closeConnection() {

@@ -104,8 +104,15 @@ class KanteroEncoder final : public PageEncoder {
 
 constexpr int kResolutions[] = {300, 360};
 
-// In the order of -p. The standard sheets in points are those PPD files
-// give them; the long-edge postcard is the same medium fed turned.
+// The papers of -p, in its order (0..6), then the standard sheets that the
+// driver and the printer application offer besides (-p does not reach
+// them). The standard sheets in points are those PPD files give them; the
+// long-edge postcard is the same medium fed turned. The sheets after the
+// -p papers get the largest printable area in whole hundreds of dots that
+// keeps the margins every -p paper has at 300 dpi (at least 9.5 points at
+// the sides, 46 above and below), within the widest row and the longest
+// page: US Letter's 2550 x 3300 dots give 2400 x 2900, A5's 1750 x 2479
+// give 1600 x 2000.
 constexpr Paper kPapers[] = {
     {"A4", "A4", "iso_a4_210x297mm", 2400, 3100, 595, 842},
     {"Paper1", "Paper 1 (2500 x 2900 dots)", nullptr, 2500, 2900, 0, 0},
@@ -114,6 +121,8 @@ constexpr Paper kPapers[] = {
     {"Paper4", "Paper 4 (2500 x 800 dots)", nullptr, 2500, 800, 0, 0},
     {"Postcard", "Postcard", "jpn_hagaki_100x148mm", 1100, 1300, 284, 419},
     {"PostcardRotated", "Postcard Long Edge", "jpn_hagaki_100x148mm", 1600, 800, 419, 284},
+    {"Letter", "US Letter", "na_letter_8.5x11in", 2400, 2900, 612, 792},
+    {"A5", "A5", "iso_a5_148x210mm", 1600, 2000, 420, 595},
 };
 
 const KanteroEncoder kEncoder;
