@@ -142,7 +142,16 @@ void printDocument(int argc, char** argv, Report& report) {
   PrinterChannel channel(*printer, events, 0);
   auto pagePrinter = std::make_unique<PagePrinter>(model, channel, events);
   report.info(describe(request, options));
-  const PageEnd end = printPictureJob(*format, picture, request, options, *pagePrinter, warnings);
+  PageEnd end;
+  try {
+    end = printPictureJob(*format, picture, request, options, *pagePrinter, warnings);
+  } catch (const Failure&) {
+    // Once the job is cancelled, a printer that stops taking the last
+    // bytes (it is not read any more) ends it as cancelled too.
+    if (jobCancelled == 0) throw;
+    report.info("the job was cancelled");
+    return;
+  }
   for (const std::string& warning : warnings) report.warning(warning);
   if (end.stopped) {
     report.info("the job was cancelled; the page was ejected after " +

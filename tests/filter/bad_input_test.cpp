@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -305,44 +307,65 @@ TEST(CancelledJob, StopsBetweenRowsOfALongJob) {
   EXPECT_EQ(decoded.summary.commands.reset, 1);
 }
 
+// Each filter of the driver that prints, run by bash on a job that makes
+// far more printer bytes than a pipe holds: rastertokantero on a raster
+// file, picturetokantero on a photograph of 50 copies.
+struct PrintingFilter {
+  const char* name;
+  std::string command;  // program and arguments, before the output's redirection
+  std::map<std::string, std::optional<std::string>> environment;
+};
+
+std::vector<PrintingFilter> printingFilters(const TempFolder& folder) {
+  return {
+      {"rastertokantero",
+       filterProgram() + " 1 u t 1 Dither=ErrorDiffusion " + folder.file("job.ras"),
+       {{"PPD", std::nullopt}}},
+      {"picturetokantero",
+       binFolder() + "/picturetokantero 1 u t 50 '' " + samplesFolder() +
+           "/jpeg/libjpeg-turbo/testorig.jpg",
+       {{"PPD", std::nullopt}, {"CONTENT_TYPE", "image/jpeg"}}},
+  };
+}
+
 // SIGTERM while the printer (standard output, a pipe) takes nothing more:
 // the job does not wait for it, but ends at once as cancelled, with no page
 // reported that did not go out whole.
 TEST(CancelledJob, EndsAtOnceWhileThePrinterDoesNotRead) {
   TempFolder folder;
   folder.write("job.ras", rasterStream({greyPage(2000, 2000, bandedGrey(2000, 2000, 0))}));
-  const std::string fifo = folder.file("printer");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // The printer's end, held open and never read.
-  const int printer = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(printer, 0);
-  RunOptions options;
-  options.environment["PPD"] = std::nullopt;
-  RunningProgram filter("/bin/bash",
-                        {"-c", "exec " + filterProgram() + " 1 u t 1 Dither=ErrorDiffusion " +
-                                   folder.file("job.ras") + " > " + fifo},
-                        options);
-  ASSERT_TRUE(filter.waitForError("INFO: printing page 1")) << filter.err();
-  // The pipe fills up; then the filter waits for the printer.
-  int queued = 0;
-  for (int i = 0; i < 200 && queued < 60000; ++i) {
-    pauseMilliseconds(20);
-    ioctl(printer, FIONREAD, &queued);
+  for (const PrintingFilter& each : printingFilters(folder)) {
+    SCOPED_TRACE(each.name);
+    const std::string fifo = folder.file(std::string("printer-") + each.name);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The printer's end, held open and never read.
+    const int printer = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(printer, 0);
+    RunOptions options;
+    options.environment = each.environment;
+    RunningProgram filter("/bin/bash", {"-c", "exec " + each.command + " > " + fifo}, options);
+    ASSERT_TRUE(filter.waitForError("INFO: printing ")) << filter.err();
+    // The pipe fills up; then the filter waits for the printer.
+    int queued = 0;
+    for (int i = 0; i < 500 && queued < 60000; ++i) {
+      pauseMilliseconds(20);
+      ioctl(printer, FIONREAD, &queued);
+    }
+    ASSERT_GE(queued, 60000);
+    pauseMilliseconds(100);
+    ASSERT_TRUE(filter.running());
+    const double cancelled = monotonicSeconds();
+    filter.signal(SIGTERM);
+    RunResult r = filter.finish(10);
+    const double took = monotonicSeconds() - cancelled;
+    close(printer);
+    EXPECT_FALSE(r.timedOut) << "the filter waited for a printer that does not read";
+    EXPECT_LT(took, 5.0);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("INFO: the job was cancelled"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("PAGE:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
   }
-  ASSERT_GE(queued, 60000);
-  pauseMilliseconds(100);
-  ASSERT_TRUE(filter.running());
-  const double cancelled = monotonicSeconds();
-  filter.signal(SIGTERM);
-  RunResult r = filter.finish(10);
-  const double took = monotonicSeconds() - cancelled;
-  close(printer);
-  EXPECT_FALSE(r.timedOut) << "the filter waited for a printer that does not read";
-  EXPECT_LT(took, 5.0);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find("INFO: the job was cancelled"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("PAGE:"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
 }
 
 // A printer that goes away (standard output closed) is an error, not a
@@ -352,14 +375,19 @@ TEST(ClosedPrinter, IsAnErrorLine) {
   // reader has gone.
   const std::vector<RasterPage> pages(20,
                                       greyPage(800, 2000, std::string(size_t{800} * 2000, '\0')));
-  const std::string raster = rasterStream(pages);
   TempFolder folder;
-  folder.write("job.ras", raster);
-  RunResult r =
-      runProgram("/bin/bash", {"-c", filterProgram() + " 1 u t 1 '' " + folder.file("job.ras") +
-                                         " | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}"});
-  EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_NE(r.err.find("ERROR: the printer did not take all the data"), std::string::npos) << r.err;
+  folder.write("job.ras", rasterStream(pages));
+  for (const PrintingFilter& each : printingFilters(folder)) {
+    SCOPED_TRACE(each.name);
+    RunOptions options;
+    options.environment = each.environment;
+    RunResult r = runProgram(
+        "/bin/bash", {"-c", each.command + " | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}"},
+        options);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("ERROR: the printer did not take all the data"), std::string::npos)
+        << r.err;
+  }
 }
 
 }  // namespace
