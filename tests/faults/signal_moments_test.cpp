@@ -310,9 +310,6 @@ TEST(SignalAtEveryMoment, LeavesTheOldFileOrTheWholePageAndNoPrivateFile) {
       const bool bySignal = WIFSIGNALED(end.status) && WTERMSIG(end.status) == signal;
       const bool printed = WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
       endedBySignal += bySignal ? 1 : 0;
-      if (std::getenv("TRACE_DEBUG") && printed)
-        std::printf("printed at %d/%d of %d stops\n", moment.stop, moment.step,
-                    whole.moments.back().stop);
       const std::string after = folder.read("printer.prn");
       std::string fault;
       if (!bySignal && !printed) fault = "it ended with status " + std::to_string(end.status);
