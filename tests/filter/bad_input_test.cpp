@@ -368,6 +368,35 @@ TEST(CancelledJob, EndsAtOnceWhileThePrinterDoesNotRead) {
   }
 }
 
+// SIGTERM while picturetokantero still reads its picture from standard
+// input, which goes on without ending: it stops reading, sends nothing and
+// ends as cancelled.
+TEST(CancelledJob, PictureFilterStopsReadingStandardInput) {
+  TempFolder folder;
+  const std::string fifo = folder.file("document");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  RunOptions options;
+  options.environment["PPD"] = std::nullopt;
+  options.environment["CONTENT_TYPE"] = "image/jpeg";
+  RunningProgram filter("/bin/bash",
+                        {"-c", "exec " + binFolder() + "/picturetokantero 1 u t 1 '' < " + fifo},
+                        options);
+  const int document = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(document, 0);
+  const std::string photo = readFile(samplesFolder() + "/jpeg/libjpeg-turbo/testorig.jpg");
+  ASSERT_EQ(write(document, photo.data(), 2000), 2000);
+  pauseMilliseconds(300);
+  ASSERT_TRUE(filter.running());
+  filter.signal(SIGTERM);
+  RunResult r = filter.finish(10);
+  close(document);
+  EXPECT_FALSE(r.timedOut) << "the filter went on reading a cancelled job's picture";
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("INFO: the job was cancelled"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 // A printer that goes away (standard output closed) is an error, not a
 // crash by SIGPIPE.
 TEST(ClosedPrinter, IsAnErrorLine) {
