@@ -397,8 +397,8 @@ TEST(CancelledJob, PictureFilterStopsReadingStandardInput) {
   EXPECT_EQ(r.out, "");
 }
 
-// A printer that goes away (standard output closed) is an error, not a
-// crash by SIGPIPE.
+// A printer that goes away (the reader of standard output gone) is an
+// error, not a crash by SIGPIPE; so is a standard output that is closed.
 TEST(ClosedPrinter, IsAnErrorLine) {
   // Far more than a pipe holds, so that the filter still writes when the
   // reader has gone.
@@ -416,6 +416,13 @@ TEST(ClosedPrinter, IsAnErrorLine) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("ERROR: the printer did not take all the data"), std::string::npos)
         << r.err;
+    // No standard output at all: no page is printed into nothing.
+    RunResult closed = runProgram("/bin/bash", {"-c", each.command + " >&-"}, options);
+    EXPECT_EQ(closed.exitCode, 1) << closed.err;
+    EXPECT_NE(closed.err.find("ERROR: the printer cannot be used: standard output: "),
+              std::string::npos)
+        << closed.err;
+    EXPECT_EQ(closed.err.find("PAGE:"), std::string::npos) << closed.err;
   }
 }
 
