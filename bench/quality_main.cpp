@@ -1,19 +1,22 @@
 // bench/quality's program: makes the test pictures, halftones them with
-// every method of the driver and reads the halftones of the other
-// programs, renders all of them through the disc model of the printer's
-// dot, and prints the scores. See bench/quality for how it is run.
+// every method of the driver (and the photo halftone with the published
+// weights it started from) and reads the halftones of the other programs,
+// renders all of them through the disc model of the printer's dot, and
+// prints the scores. See bench/quality for how it is run.
 //
 //   photo_quality pictures FOLDER   writes FOLDER/<picture>.pgm and flats.pgm
 //   photo_quality measure FOLDER    scores kantero's methods and the other
 //                                   programs' FOLDER/<picture>.<program>.pbm
 //   photo_quality figures FOLDER    writes the pictures of the document
 //                                   doc/photo-halftone.md as PGM files
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,9 @@
 #include "halftone/dot_size_calibration.h"
 #include "halftone/halftoner.h"
 #include "halftone/photo_tables.h"
+#include "halftone/photo_tone.h"
 #include "pnm_files.h"
+#include "published_weights.h"
 #include "quality_figures.h"
 #include "quality_measures.h"
 #include "quality_pictures.h"
@@ -77,6 +82,14 @@ std::vector<Method> methods() {
   ordered("ErrorDiffusion", HalftoneMethod::kErrorDiffusion);
   ordered("Threshold", HalftoneMethod::kThreshold);
   list.push_back({"Photo", photoLevelTable(3), [] { return photoHalftoner(kDefaultDotSize); }, ""});
+  // The photo halftone with the published weights, its tone measured for
+  // them as the build measures the fitted ones.
+  const DotCoverage& coverage = dotCoverage(kDefaultDotSize);
+  const WeightTable published = readPublishedWeights(KANTERO_PUBLISHED_WEIGHTS);
+  auto plan = std::make_shared<PhotoPlan>(
+      planOfTone(coverage, published, measurePhotoTone(coverage, published)));
+  list.push_back({"Photo published", photoLevelTable(3),
+                  [plan] { return std::make_unique<PhotoHalftoner>(*plan); }, ""});
   list.push_back({"pgmtopbm -floyd", {}, nullptr, "pgmtopbm"});
   list.push_back({"pamditherbw", {}, nullptr, "pamditherbw"});
   list.push_back({"ImageMagick FS", {}, nullptr, "magick"});
@@ -90,6 +103,7 @@ struct Scores {
   double anisotropyMax = std::nan(""), anisotropyMean = std::nan("");
   int anisotropyMaxGrey = 0;
   double anisotropyAt[2] = {};  // greys 64 and 96
+  std::string anisotropyOver;   // the greys above the goal of 1.5 dB, with their figures
   // On the text page: the printed grey of the letters' solid black pixels,
   // and of the white pixels beside them (within one pixel).
   double strokeGrey = 0, besideGrey = 0;
@@ -152,6 +166,11 @@ Scores score(const Method& method, const std::vector<TestPicture>& pictures,
     }
     const double a = flat.anisotropyDb[g];
     if (std::isnan(a)) continue;
+    if (a > 1.5) {
+      char over[32];
+      std::snprintf(over, sizeof over, " %d (%.1f)", g, a);
+      s.anisotropyOver += over;
+    }
     anisotropy += a;
     ++counted;
     if (counted == 1 || a > s.anisotropyMax) {
@@ -215,6 +234,106 @@ int makeFigures(const std::string& folder) {
   return 0;
 }
 
+// Each method, and Photo at each dot size setting, printed by printers of
+// each dot size: tone RMS over the flat patches and blur sigma 1 and 2 of
+// the photographs; and the anisotropy of Photo's patches at each setting.
+void printByRealDot(const std::vector<Method>& list, const std::vector<TestPicture>& pictures,
+                    const GreyPicture& flats) {
+  std::printf(
+      "\nby the printer's real dot (columns): tone RMS / blur sigma 1 / blur sigma 2 (mean of\n"
+      "the photographs), for kantero's methods and Photo set for each dot size; and the\n"
+      "anisotropy of each setting's patches, worst and mean\n");
+  std::printf("%-16s", "method");
+  for (int real = 0; real < kDotSizeCount; ++real) {
+    std::printf(" %20s", dotSizeName(static_cast<DotSize>(real)));
+  }
+  std::printf(" %14s\n", "aniso");
+  std::vector<Method> rows(list.begin(), list.begin() + 5);
+  for (int setting = 0; setting < kDotSizeCount; ++setting) {
+    const DotSize size = static_cast<DotSize>(setting);
+    rows.push_back({std::string("Photo ") + dotSizeName(size), photoLevelTable(3),
+                    [size] { return photoHalftoner(size); }, ""});
+  }
+  for (const Method& method : rows) {
+    const DotPicture dots = halftone(method, flats);
+    std::vector<DotPicture> photos;
+    for (size_t p = 0; p < 2; ++p) photos.push_back(halftone(method, pictures[p].picture));
+    std::printf("%-16s", method.name.c_str());
+    FlatScores flat{};
+    for (int real = 0; real < kDotSizeCount; ++real) {
+      const DotCoverage& coverage = dotCoverage(static_cast<DotSize>(real));
+      flat = scoreFlats(dots, printedGrey(dots, coverage));
+      double squares = 0;
+      for (int g = 0; g < 256; ++g) {
+        squares += (flat.printedMean[g] - g) * (flat.printedMean[g] - g);
+      }
+      double sigma1 = 0, sigma2 = 0;
+      for (size_t p = 0; p < 2; ++p) {
+        const std::vector<double> printed = printedGrey(photos[p], coverage);
+        sigma1 += blurredMse(pictures[p].picture, printed, 1) / 2;
+        sigma2 += blurredMse(pictures[p].picture, printed, 2) / 2;
+      }
+      char cell[64];
+      std::snprintf(cell, sizeof cell, "%.2f / %.0f / %.1f", std::sqrt(squares / 256), sigma1,
+                    sigma2);
+      std::printf(" %20s", cell);
+    }
+    double largest = 0, sum = 0;
+    int counted = 0;
+    for (double a : flat.anisotropyDb) {
+      if (std::isnan(a)) continue;
+      largest = counted == 0 ? a : std::max(largest, a);
+      sum += a;
+      ++counted;
+    }
+    if (counted == 0) {
+      std::printf(" %14s\n", "-");
+    } else {
+      std::printf(" %6.1f / %4.1f\n", largest, sum / counted);
+    }
+  }
+}
+
+// The anisotropy measure on patterns whose answer is known: white noise at
+// every share reads 0 dB within its scatter; dots that come in vertical
+// pairs (every dot of a white noise with the one below it inked too) read
+// well above it.
+void printMeasureCheck() {
+  std::mt19937 random(20250101);
+  std::uniform_real_distribution<double> uniform(0, 1);
+  auto sheet = [&](bool pairs) {
+    DotPicture dots{kFlatSide * kFlatColumns, kFlatSide * 256 / kFlatColumns, {}};
+    dots.rows.assign(static_cast<size_t>(dots.rowBytes()) * dots.height, 0);
+    auto ink = [&](int x, int y) {
+      if (y < dots.height) dots.row(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    };
+    for (int g = 0; g < 256; ++g) {
+      const double share = std::clamp((255 - g) / 255.0, 0.02, 0.98);
+      const int left = (g % kFlatColumns) * kFlatSide, top = (g / kFlatColumns) * kFlatSide;
+      for (int y = 0; y < kFlatSide; ++y) {
+        for (int x = 0; x < kFlatSide; ++x) {
+          if (uniform(random) >= (pairs ? share / 2 : share)) continue;
+          ink(left + x, top + y);
+          if (pairs && y + 1 < kFlatSide) ink(left + x, top + y + 1);
+        }
+      }
+    }
+    const std::vector<double> printed(static_cast<size_t>(dots.width) * dots.height, 128);
+    const FlatScores flat = scoreFlats(dots, printed);
+    double largest = -99, sum = 0;
+    for (double a : flat.anisotropyDb) {
+      largest = std::max(largest, a);
+      sum += a;
+    }
+    std::printf("  %-44s mean %5.2f dB, largest %5.2f dB\n",
+                pairs ? "white noise in vertical pairs, every share" : "white noise, every share",
+                sum / 256, largest);
+  };
+  std::printf("\nthe anisotropy measure on known patterns\n");
+  sheet(false);
+  sheet(true);
+}
+
 int measure(const std::string& folder) {
   const std::vector<TestPicture> pictures = testPictures(KANTERO_SAMPLE_FOLDER);
   const GreyPicture flats = flatSheet();
@@ -272,7 +391,7 @@ int measure(const std::string& folder) {
   }
 
   // The goals of the photo halftone.
-  const size_t photo = 5;
+  const size_t photo = 5;  // and the published weights at 6
   const Scores& p = all[photo];
   bool beatsPeers[4] = {true, true, true, true};
   for (size_t m = 0; m < list.size(); ++m) {
@@ -291,37 +410,10 @@ int measure(const std::string& folder) {
   goal("blur MSE sigma 2 at most 5", mean(p.sigma2, 0, 2), 5, beatsPeers[1]);
   goal("tone RMS at most 0.5 grey steps", p.toneRms, 0.5, beatsPeers[2]);
   goal("anisotropy at most 1.5 dB at every grey", p.anisotropyMax, 1.5, beatsPeers[3]);
+  if (!p.anisotropyOver.empty()) std::printf("  greys above 1.5 dB:%s\n", p.anisotropyOver.c_str());
 
-  // Each method, and Photo at each dot size setting, printed by printers
-  // of each dot size.
-  std::printf(
-      "\ntone RMS by the printer's real dot (columns): kantero's methods, and Photo set for\n");
-  std::printf("each dot size\n");
-  std::printf("%-16s", "method");
-  for (int real = 0; real < kDotSizeCount; ++real) {
-    std::printf(" %8s", dotSizeName(static_cast<DotSize>(real)));
-  }
-  std::printf("\n");
-  std::vector<Method> rows(list.begin(), list.begin() + 5);
-  for (int setting = 0; setting < kDotSizeCount; ++setting) {
-    const DotSize size = static_cast<DotSize>(setting);
-    rows.push_back({std::string("Photo ") + dotSizeName(size), photoLevelTable(3),
-                    [size] { return photoHalftoner(size); }, ""});
-  }
-  for (const Method& method : rows) {
-    const DotPicture dots = halftone(method, flats);
-    std::printf("%-16s", method.name.c_str());
-    for (int real = 0; real < kDotSizeCount; ++real) {
-      const FlatScores flat =
-          scoreFlats(dots, printedGrey(dots, dotCoverage(static_cast<DotSize>(real))));
-      double squares = 0;
-      for (int g = 0; g < 256; ++g) {
-        squares += (flat.printedMean[g] - g) * (flat.printedMean[g] - g);
-      }
-      std::printf(" %8.2f", std::sqrt(squares / 256));
-    }
-    std::printf("\n");
-  }
+  printByRealDot(list, pictures, flats);
+  printMeasureCheck();
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 
 #include "quality_pictures.h"
@@ -61,20 +62,78 @@ struct HalfSpectrum {
   }
 };
 
+// FFTW's planner is not thread-safe; executing a plan is. Each thread
+// keeps the plans and buffers of the last few sizes it transformed, since
+// the fitting tool transforms squares of two sizes many thousand times.
+std::mutex fftwPlanner;
+
+class Transform {
+ public:
+  Transform() = default;
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+  ~Transform() { release(); }
+
+  bool fits(int width, int height) const { return width == width_ && height == height_; }
+  // Ready for a height x width transform; throws when memory runs out.
+  void prepare(int width, int height) {
+    if (width == width_ && height == height_) return;
+    release();
+    const size_t columns = static_cast<size_t>(width / 2 + 1);
+    in_ = fftw_alloc_real(static_cast<size_t>(width) * height);
+    out_ = fftw_alloc_complex(columns * height);
+    if (in_ == nullptr || out_ == nullptr) throw std::runtime_error("out of memory for the FFT");
+    std::lock_guard<std::mutex> lock(fftwPlanner);
+    plan_ = fftw_plan_dft_r2c_2d(height, width, in_, out_, FFTW_ESTIMATE);
+    width_ = width;
+    height_ = height;
+  }
+  double* in() { return in_; }
+  const fftw_complex* run() {
+    fftw_execute(plan_);
+    return out_;
+  }
+
+ private:
+  void release() {
+    if (plan_ != nullptr) {
+      std::lock_guard<std::mutex> lock(fftwPlanner);
+      fftw_destroy_plan(plan_);
+    }
+    fftw_free(in_);
+    fftw_free(out_);
+    plan_ = nullptr;
+    in_ = nullptr;
+    out_ = nullptr;
+    width_ = height_ = 0;
+  }
+  int width_ = 0, height_ = 0;
+  double* in_ = nullptr;
+  fftw_complex* out_ = nullptr;
+  fftw_plan plan_ = nullptr;
+};
+
 HalfSpectrum powerSpectrum(const std::vector<double>& values, int width, int height) {
+  constexpr int kKept = 3;
+  thread_local Transform transforms[kKept];
+  thread_local int nextToReplace = 0;
+  Transform* found = nullptr;
+  for (Transform& t : transforms) {
+    if (t.fits(width, height)) found = &t;
+  }
+  if (found == nullptr) {
+    found = &transforms[nextToReplace];
+    nextToReplace = (nextToReplace + 1) % kKept;
+  }
+  Transform& transform = *found;
   HalfSpectrum spectrum{width, height, width / 2 + 1, {}};
-  double* in = fftw_alloc_real(static_cast<size_t>(width) * height);
-  fftw_complex* out = fftw_alloc_complex(static_cast<size_t>(spectrum.columns) * height);
-  if (in == nullptr || out == nullptr) throw std::runtime_error("out of memory for the FFT");
-  fftw_plan plan = fftw_plan_dft_r2c_2d(height, width, in, out, FFTW_ESTIMATE);
+  transform.prepare(width, height);
+  double* in = transform.in();
   for (size_t i = 0; i < values.size(); ++i) in[i] = values[i];
-  fftw_execute(plan);
+  const fftw_complex* out = transform.run();
   spectrum.power.resize(static_cast<size_t>(spectrum.columns) * height);
   for (size_t i = 0; i < spectrum.power.size(); ++i)
     spectrum.power[i] = out[i][0] * out[i][0] + out[i][1] * out[i][1];
-  fftw_destroy_plan(plan);
-  fftw_free(in);
-  fftw_free(out);
   return spectrum;
 }
 
@@ -90,6 +149,8 @@ double mannosSakrison(double cyclesPerDegree) {
 // divides that of noise by K, so it is multiplied by K: a pattern as
 // isotropic as noise reads 0 dB, and dots that line up read well above.
 constexpr int kSegments = 2;
+
+}  // namespace
 
 double anisotropyDb(const std::vector<double>& dots, int side) {
   const int segment = side / kSegments;
@@ -141,7 +202,28 @@ double anisotropyDb(const std::vector<double>& dots, int side) {
   return 10 * std::log10(ratios / used * kSegments * kSegments);
 }
 
-}  // namespace
+// By Parseval, the variance of the blurred square is the sum over its
+// spectrum of the power times the blur's squared gain, exp(-4 pi^2
+// sigma^2 f^2) at f cycles a dot, over side^4.
+double blurredVariance(const std::vector<double>& grey, int side, double sigma) {
+  double mean = 0;
+  for (double g : grey) mean += g;
+  mean /= static_cast<double>(grey.size());
+  std::vector<double> centred(grey.size());
+  for (size_t i = 0; i < grey.size(); ++i) centred[i] = grey[i] - mean;
+  const HalfSpectrum spectrum = powerSpectrum(centred, side, side);
+  const double pi = std::acos(-1.0);
+  double sum = 0;
+  for (int ky = 0; ky < side; ++ky) {
+    for (int kx = 0; kx < spectrum.columns; ++kx) {
+      const double f = spectrum.frequency(ky, kx);
+      sum += spectrum.weight(kx) * std::exp(-4 * pi * pi * sigma * sigma * f * f) *
+             spectrum.power[static_cast<size_t>(ky) * spectrum.columns + kx];
+    }
+  }
+  const double n = static_cast<double>(side) * side;
+  return sum / (n * n);
+}
 
 std::vector<double> printedGrey(const DotPicture& dots, const DotCoverage& coverage) {
   std::vector<double> grey(static_cast<size_t>(dots.width) * dots.height);

@@ -41,4 +41,16 @@ FlatScores scoreFlats(const DotPicture& sheet, const std::vector<double>& printe
 // out on each side.
 constexpr int kFlatBorder = 32;
 
+// Ulichney's anisotropy of a square of side x side dots (1 inked, 0 not,
+// their share taken out), as scoreFlats measures a patch: the mean
+// periodogram of its four quarters. NaN when no ring has any power.
+double anisotropyDb(const std::vector<double>& dots, int side);
+
+// The variance of a square of side x side printed greys after a Gaussian
+// blur of `sigma` dots, from its spectrum (the square taken as repeating
+// across and down): how much of the print's noise a viewer's blur keeps.
+double blurredVariance(const std::vector<double>& grey, int side, double sigma);
+
+// The functions above may be called from several threads at once.
+
 }  // namespace kantero::bench

@@ -48,6 +48,10 @@ bool readOption(const char* argument, Request& request) {
     request.ask = argument[2] == 'h' ? Ask::kHelp : Ask::kVersion;
     return false;
   }
+  if (std::strcmp(argument, "--dot-size-calibration") == 0) {
+    request.testPage = TestPage::kDotSize;
+    return true;
+  }
   char letter = argument[1];
   const char* value = argument + 2;
   if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');

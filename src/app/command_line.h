@@ -10,7 +10,8 @@
 // ignored) and must lie in its range; any other argument is the file name.
 // Options may stand before and after the name, and a repeated option keeps
 // its last value. --help and --version, as whole arguments, ask for the
-// usage text and the version.
+// usage text and the version; --dot-size-calibration, a whole argument
+// too, asks for the dot-size calibration page as a -t value would.
 #pragma once
 
 #include <string>
@@ -21,11 +22,13 @@
 
 namespace kantero {
 
-// The hidden calibration pages (-t).
+// The hidden calibration pages (-t), and the dot-size calibration page of
+// the photo halftone (--dot-size-calibration; -t takes 0..2 only).
 enum class TestPage : int16_t {
   kNone = 0,
-  kGrid = 1,  // lines every 100 dots over the paper
-  kRamp = 2,  // a grey ramp from full ink to no ink
+  kGrid = 1,     // lines every 100 dots over the paper
+  kRamp = 2,     // a grey ramp from full ink to no ink
+  kDotSize = 3,  // the patches of each dot-size setting, across the paper
 };
 
 // What a run is to do beside printing.
@@ -42,7 +45,7 @@ struct Request {
   int densityCurve = 3;  // -g: 1..10 a built-in curve, 0 the picture's density file
   HalftoneMethod halftoneMethod = HalftoneMethod::kKnuth;  // -d
   ColourSpace colourSpace = kNtsc;                         // -s
-  TestPage testPage = TestPage::kNone;                     // -t
+  TestPage testPage = TestPage::kNone;                     // -t, --dot-size-calibration
   int optionR = 0;                                         // -r, accepted and kept, with no effect
   // Whether the command line named a file at all (an empty name counts).
   bool fileNamed = false;

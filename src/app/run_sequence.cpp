@@ -61,9 +61,19 @@ void printCalibrationPage(const Request& request, const RunTools& tools) {
   tools.printer.nameJob("kantero test page");
   PrinterChannel channel(tools.printer, tools.events, tools.pauseMilliseconds);
   PagePrinter printer(tools.model, channel, tools.events);
+  const Paper& paper = tools.model.papers[static_cast<size_t>(request.layout.paper)];
   if (request.testPage == TestPage::kGrid) {
     printer.startJob();
-    printGridPage(tools.model.papers[static_cast<size_t>(request.layout.paper)], printer);
+    printGridPage(paper, printer);
+    return;
+  }
+  if (request.testPage == TestPage::kDotSize) {
+    printer.startJob();
+    PageSetup setup;
+    setup.width = paper.widthDots;
+    setup.height = paper.heightDots;
+    printDotSizeCalibrationPage(setup, printer);
+    printer.finishJob();
     return;
   }
   std::vector<std::string> inputs;

@@ -22,7 +22,8 @@ struct RunTools {
 
 // Prints what the request asks: a calibration page for -t1 or -t2 (the
 // ramp with -d0 first reads the dither file named after the file name, or
-// after "KANTERO.DTH" when none was named); otherwise it needs a file name,
+// after "KANTERO.DTH" when none was named), or the dot-size calibration
+// page across the printable width of the paper (-p); otherwise it needs a file name,
 // tells its kind from the extension (a name without one gains ".Q0"),
 // reads the user's dither and density files, waits for the printer, and
 // prints the picture: a raw RGB picture through its size file, a KNP

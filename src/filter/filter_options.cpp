@@ -1,6 +1,7 @@
 #include "filter/filter_options.h"
 
 #include <cups/cups.h>
+#include <strings.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +10,26 @@ namespace kantero {
 namespace {
 
 bool readDither(const char* value, Dither& dither) { return ditherOfName(value, &dither); }
+
+bool readDotSize(const char* value, DotSize& size) { return dotSizeOfName(value, &size); }
+
+// A PPD Boolean as CUPS options write it: True or False, and the other
+// spellings cupsGetOption's callers use (yes, on, no, off), in any case.
+bool readBoolean(const char* value, bool& on) {
+  for (const char* yes : {"true", "yes", "on"}) {
+    if (strcasecmp(value, yes) == 0) {
+      on = true;
+      return true;
+    }
+  }
+  for (const char* no : {"false", "no", "off"}) {
+    if (strcasecmp(value, no) == 0) {
+      on = false;
+      return true;
+    }
+  }
+  return false;
+}
 
 bool readQuality(const char* value, PrintQuality& quality) {
   return printQualityOfName(value, &quality);
@@ -53,16 +74,26 @@ Dither ditherOfQueue(const QueuePpd& ppd) {
 
 }  // namespace
 
+std::string methodText(const FilterOptions& options) {
+  std::string text = ditherName(options.dither);
+  if (options.dither == Dither::kPhoto) {
+    text += std::string(" for a dot of ") + dotSizeName(options.dotSize) + " x pitch";
+  }
+  return text;
+}
+
 FilterOptions readFilterOptions(const QueuePpd& ppd, const char* optionText) {
   FilterOptions options;
   if (!ppd.problem().empty()) {
     options.warnings.push_back(ppd.problem() + "; the built-in defaults are used");
   }
   takeDefault(ppd, "Density", options.density, readDensity);
+  takeDefault(ppd, "DotSize", options.dotSize, readDotSize);
+  takeDefault(ppd, "DotSizeCalibration", options.dotSizeCalibration, readBoolean);
 
   cups_option_t* jobOptions = nullptr;
   const int count = cupsParseOptions(optionText != nullptr ? optionText : "", 0, &jobOptions);
-  std::vector<std::string> method, density;
+  std::vector<std::string> method, density, dotSize, calibration;
   PrintQuality quality = PrintQuality::kNormal;
   if (take(count, jobOptions, "Dither", options.dither, readDither, method)) {
     // The job named the method itself.
@@ -73,11 +104,21 @@ FilterOptions readFilterOptions(const QueuePpd& ppd, const char* optionText) {
     options.dither = ditherOfQueue(ppd);
   }
   take(count, jobOptions, "Density", options.density, readDensity, density);
+  take(count, jobOptions, "DotSize", options.dotSize, readDotSize, dotSize);
+  take(count, jobOptions, "DotSizeCalibration", options.dotSizeCalibration, readBoolean,
+       calibration);
   for (const std::string& line : method) {
     options.warnings.push_back(line + "; " + ditherName(options.dither) + " is used");
   }
   for (const std::string& line : density) {
     options.warnings.push_back(line + "; " + std::to_string(options.density) + " is used");
+  }
+  for (const std::string& line : dotSize) {
+    options.warnings.push_back(line + "; " + dotSizeName(options.dotSize) + " is used");
+  }
+  for (const std::string& line : calibration) {
+    options.warnings.push_back(line + "; " + (options.dotSizeCalibration ? "True" : "False") +
+                               " is used");
   }
   cupsFreeOptions(count, jobOptions);
   return options;

@@ -11,6 +11,7 @@
 
 #include "filter/picture_types.h"
 #include "halftone/density.h"
+#include "page/calibration_pages.h"
 #include "page/converted_page.h"
 
 namespace kantero {
@@ -131,7 +132,8 @@ PageEnd printPictureJob(const PictureFormat& format, const std::string& pictureP
                         PagePrinter& printer, std::vector<std::string>& warnings) {
   PageSetup setup;
   setup.method = methodOf(options.dither);
-  setup.levels = levelTableForDriverDensity(options.density);
+  setup.levels = levelTableForDriver(options.density, setup.method);
+  setup.dotSize = options.dotSize;
   setup.copies = request.copies;
   // The page is halftoned as the converter writes the picture, and the
   // printer hears nothing before the converter has ended well and the
@@ -149,6 +151,18 @@ PageEnd printPictureJob(const PictureFormat& format, const std::string& pictureP
   printer.startJob();
   const RowsRead rows = sendConvertedPicture(held, printer);
   const PageEnd end = printer.finishPage(rows.stopped);
+  printer.finishJob();
+  return end;
+}
+
+PageEnd printCalibrationJob(const PictureRequest& request, PagePrinter& printer) {
+  PageSetup setup;
+  setup.width = request.paper.widthDots;
+  setup.height = request.paper.heightDots;
+  setup.skipTopBlankRows = true;
+  setup.leaveOutBottomBlankRows = true;
+  printer.startJob();
+  const PageEnd end = printDotSizeCalibrationPage(setup, printer);
   printer.finishJob();
   return end;
 }

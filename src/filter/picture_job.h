@@ -64,4 +64,11 @@ PageEnd printPictureJob(const PictureFormat& format, const std::string& pictureP
                         const PictureRequest& request, const FilterOptions& options,
                         PagePrinter& printer, std::vector<std::string>& warnings);
 
+// The dot-size calibration page (DotSizeCalibration=True) as the job's one
+// page, in place of the picture: across the width of request.paper and no
+// taller, its blank rows left out as a picture page's are, one copy. Starts
+// and finishes the job. Returns how the page ended; throws Failure when the
+// printer does not take the stream.
+PageEnd printCalibrationJob(const PictureRequest& request, PagePrinter& printer);
+
 }  // namespace kantero

@@ -7,7 +7,9 @@
 // else the file name's extension), from the file or standard input, and
 // writes the printer's byte stream to standard output: the same bytes as
 // kantero prints for the file with the same paper, halftoning and density
-// (picture_job.h). Reports on standard error in the lines CUPS reads;
+// (picture_job.h), or the photo halftone (Dither=Photo) of that layout.
+// DotSizeCalibration=True prints the dot-size calibration page on the
+// job's paper in place of the picture. Reports on standard error in the lines CUPS reads;
 // exits 0 when the page has printed (or the job was cancelled and stopped
 // cleanly), 1 with an ERROR: line when it could not, having sent nothing
 // of a picture it cannot read.
@@ -108,16 +110,47 @@ class SpooledDocument {
 std::string describe(const PictureRequest& request, const FilterOptions& options) {
   return std::string("printing the picture on ") + request.paper.text + " (" +
          std::to_string(request.paper.widthDots) + " x " +
-         std::to_string(request.paper.heightDots) + " dots), " + ditherName(options.dither) +
+         std::to_string(request.paper.heightDots) + " dots), " + methodText(options) +
          ", density " + std::to_string(options.density) +
          (request.scaling < 100 ? ", at " + std::to_string(request.scaling) + " %" : "") +
          (request.copies > 1 ? ", " + std::to_string(request.copies) + " copies" : "");
+}
+
+// DotSizeCalibration=True: the dot-size calibration page on the job's
+// paper in place of the picture, which is neither read nor converted.
+void printCalibrationInstead(char** argv, QueuePpd& ppd, const FilterOptions& options,
+                             Report& report) {
+  for (const std::string& warning : options.warnings) report.warning(warning);
+  const PrinterModel& model = kanteroModel();
+  std::vector<std::string> warnings;
+  const PictureRequest request = readPictureRequest(ppd, argv[5], argv[4], model, warnings);
+  for (const std::string& warning : warnings) report.warning(warning);
+  std::unique_ptr<Destination> printer = makeStandardOutputDestination();
+  ReportEvents events(&jobCancelled);
+  PrinterChannel channel(*printer, events, 0);
+  auto pagePrinter = std::make_unique<PagePrinter>(model, channel, events);
+  report.info(std::string("printing the dot-size calibration page in place of the picture, on ") +
+              request.paper.text + " (" + std::to_string(request.paper.widthDots) + " x " +
+              std::to_string(request.paper.heightDots) + " dots at most)");
+  const PageEnd end = printCalibrationJob(request, *pagePrinter);
+  if (end.stopped) {
+    report.info("the job was cancelled; the calibration page was ejected after " +
+                std::to_string(end.rowsAdded) + " rows");
+    return;
+  }
+  report.page(1, 1);
 }
 
 // The job, from the document to the end of the printer stream. Throws the
 // Failure that ends it early.
 void printDocument(int argc, char** argv, Report& report) {
   findConvertersInTheirFolder();
+  QueuePpd ppd(std::getenv("PPD"));
+  const FilterOptions options = readFilterOptions(ppd, argv[5]);
+  if (options.dotSizeCalibration) {
+    printCalibrationInstead(argv, ppd, options, report);
+    return;
+  }
   const char* contentType = std::getenv("CONTENT_TYPE");
   const char* fileName = argc == 7 ? argv[6] : nullptr;
   const PictureFormat* format = formatOfDocument(contentType, fileName);
@@ -129,8 +162,6 @@ void printDocument(int argc, char** argv, Report& report) {
                            : std::string("named ") + (fileName != nullptr ? fileName : "nothing")) +
                       ", which is no picture kantero reads");
   }
-  QueuePpd ppd(std::getenv("PPD"));
-  const FilterOptions options = readFilterOptions(ppd, argv[5]);
   for (const std::string& warning : options.warnings) report.warning(warning);
   const PrinterModel& model = kanteroModel();
   std::vector<std::string> warnings;

@@ -8,6 +8,7 @@
 #include "filter/page_placement.h"
 #include "filter/raster_page.h"
 #include "halftone/density.h"
+#include "page/calibration_pages.h"
 #include "page/layout.h"
 #include "page/picture_page.h"
 
@@ -66,6 +67,40 @@ bool isStreamFailure(const Failure& failure) {
          failure.message() == MessageId::kRasterReadError;
 }
 
+// Reads past the rest of the page. True when a cancel interrupted the read;
+// any other failure passes through.
+bool skipRestOf(RasterPage& picture, const RasterInput& input) {
+  try {
+    picture.skipRest();
+  } catch (const Failure&) {
+    if (!input.cancelled()) throw;
+    return true;
+  }
+  return false;
+}
+
+// The dot-size calibration page in place of the job's first page, as wide
+// as that page (and no taller), its blank rows left out as a page's are.
+// True when the job was cancelled while it printed.
+bool printCalibrationInstead(const RasterPage& firstPage, PagePrinter& printer, Report& report) {
+  PageSetup setup;
+  setup.width = firstPage.width();
+  setup.height = firstPage.height();
+  setup.skipTopBlankRows = true;
+  setup.leaveOutBottomBlankRows = true;
+  report.info("printing the dot-size calibration page in place of the job's pages, " +
+              dotsText(static_cast<unsigned>(setup.width), static_cast<unsigned>(setup.height)) +
+              " at most");
+  const PageEnd end = printDotSizeCalibrationPage(setup, printer);
+  if (end.stopped) {
+    report.info("the job was cancelled; the calibration page was ejected after " +
+                std::to_string(end.rowsAdded) + " rows");
+    return true;
+  }
+  report.page(1, 1);
+  return false;
+}
+
 // The page's rows, then the rows of it that the printer does not take, so
 // that the stream stands at the next header and a page cut off anywhere
 // is known before it counts as printed. Returns true when a cancel stopped
@@ -96,7 +131,8 @@ JobEnd printPages(RasterInput& input, const FilterOptions& options, const QueueP
   const PrinterModel& model = printer.model();
   PageSetup setup;
   setup.method = methodOf(options.dither);
-  setup.levels = levelTableForDriverDensity(options.density);
+  setup.levels = levelTableForDriver(options.density, setup.method);
+  setup.dotSize = options.dotSize;
   setup.skipTopBlankRows = true;
   setup.leaveOutBottomBlankRows = true;
   // The layout's maps are large: one serves every page of the job.
@@ -117,6 +153,17 @@ JobEnd printPages(RasterInput& input, const FilterOptions& options, const QueueP
     warnAboutCuts(header, page, model, report);
 
     RasterPage picture(input, header, page, model.maxColumns, model.maxRows);
+    if (options.dotSizeCalibration) {
+      if (page == 1 && printCalibrationInstead(picture, printer, report)) {
+        printer.finishJob();
+        return JobEnd::kCancelled;
+      }
+      if (skipRestOf(picture, input)) {
+        printer.finishJob();
+        return JobEnd::kCancelled;
+      }
+      continue;
+    }
     const PageCopies copies =
         copiesOfPage(header, page, jobCopies, picture.width(), picture.height());
     if (!copies.warning.empty()) report.warning(copies.warning);
@@ -130,7 +177,7 @@ JobEnd printPages(RasterInput& input, const FilterOptions& options, const QueueP
                 (moved ? std::to_string(place.offsetX) + " dots in and " +
                              std::to_string(place.offsetY) + " rows down, "
                        : "") +
-                ditherName(options.dither) + ", density " + std::to_string(options.density) +
+                methodText(options) + ", density " + std::to_string(options.density) +
                 (copies.count > 1 ? ", " + std::to_string(copies.count) + " copies" : ""));
     picture.useLevels(setup.levels.levelOfGrey);
     layOutDotForPixel(picture.width(), picture.height(), place.offsetX, place.offsetY, *layout);

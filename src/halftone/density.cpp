@@ -2,6 +2,7 @@
 
 #include "common/dos_text.h"
 #include "common/failure.h"
+#include "halftone/photo_tables.h"
 
 namespace kantero {
 
@@ -70,12 +71,18 @@ LevelTable levelTableOfKnots(const int16_t (&k)[6]) {
 }  // namespace
 
 LevelTable levelTableForCurve(int curve, HalftoneMethod method) {
+  if (method == HalftoneMethod::kPhoto) return photoLevelTable(curve);
   const bool setB = method == HalftoneMethod::kBayer || method == HalftoneMethod::kErrorDiffusion;
   return levelTableOfKnots(kDensityCurves[setB ? 1 : 0][curve - 1].knots);
 }
 
 LevelTable levelTableForDriverDensity(int density) {
   return levelTableOfKnots(kDriverDensityCurves[density - 1].knots);
+}
+
+LevelTable levelTableForDriver(int density, HalftoneMethod method) {
+  if (method == HalftoneMethod::kPhoto) return photoLevelTable(density);
+  return levelTableForDriverDensity(density);
 }
 
 LevelTable levelTableOfDensities(const int16_t (&correctedGrey)[256]) {

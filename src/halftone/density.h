@@ -38,7 +38,8 @@ extern const DensityCurve kDriverDensityCurves[10];
 // The Density a printing front end uses when none is asked for.
 constexpr int kDefaultDriverDensity = 3;
 
-// The level of every grey value, each 0..64.
+// The level of every grey value, each 0..64 (0..255 for the photo
+// halftone, photo_tables.h).
 struct LevelTable {
   uint8_t levelOfGrey[256];
 };
@@ -46,12 +47,18 @@ struct LevelTable {
 // The levels of built-in curve `curve` (1..10) of the set that `method`
 // uses: the curve is interpolated between its knots, truncating, then the
 // corrected grey c becomes the level c * 65 / 256, truncating again; grey
-// 255 is always level 64.
+// 255 is always level 64. For kPhoto, whose levels are printed greys
+// 0..255, the levels of photoLevelTable(curve) (photo_tables.h).
 LevelTable levelTableForCurve(int curve, HalftoneMethod method);
 
 // The levels of the printing front ends' Density `density` (1..10),
 // interpolated as levelTableForCurve does.
 LevelTable levelTableForDriverDensity(int density);
+
+// The levels a printing front end gives `method` at its Density `density`
+// (1..10): photoLevelTable(density) for kPhoto, whose levels are printed
+// greys 0..255, levelTableForDriverDensity(density) for every other method.
+LevelTable levelTableForDriver(int density, HalftoneMethod method);
 
 // The levels of 256 corrected grey values (each 0..255): value * 65 / 256.
 LevelTable levelTableOfDensities(const int16_t (&correctedGrey)[256]);

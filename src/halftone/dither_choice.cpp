@@ -18,6 +18,7 @@ constexpr Choice kChoices[] = {
     {Dither::kSpiral, "Spiral", HalftoneMethod::kSpiral},
     {Dither::kBayer, "Bayer", HalftoneMethod::kBayer},
     {Dither::kErrorDiffusion, "ErrorDiffusion", HalftoneMethod::kErrorDiffusion},
+    {Dither::kPhoto, "Photo", HalftoneMethod::kPhoto},
     {Dither::kThreshold, "Threshold", HalftoneMethod::kThreshold},
 };
 
@@ -31,7 +32,7 @@ struct Quality {
 constexpr Quality kQualities[] = {
     {PrintQuality::kDraft, "Draft", "3", Dither::kThreshold},
     {PrintQuality::kNormal, "Normal", "4", Dither::kKnuth},
-    {PrintQuality::kHigh, "High", "5", Dither::kErrorDiffusion},
+    {PrintQuality::kHigh, "High", "5", Dither::kPhoto},
 };
 
 const Choice& choiceOf(Dither dither) {

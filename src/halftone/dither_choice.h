@@ -8,11 +8,11 @@
 
 namespace kantero {
 
-enum class Dither { kKnuth, kSpiral, kBayer, kErrorDiffusion, kThreshold };
+enum class Dither { kKnuth, kSpiral, kBayer, kErrorDiffusion, kPhoto, kThreshold };
 
 // Every choice, in the order the driver lists them.
-constexpr Dither kDitherChoices[] = {Dither::kKnuth, Dither::kSpiral, Dither::kBayer,
-                                     Dither::kErrorDiffusion, Dither::kThreshold};
+constexpr Dither kDitherChoices[] = {Dither::kKnuth,          Dither::kSpiral, Dither::kBayer,
+                                     Dither::kErrorDiffusion, Dither::kPhoto,  Dither::kThreshold};
 
 // The name of the choice as the driver has it ("ErrorDiffusion").
 const char* ditherName(Dither dither);
@@ -25,7 +25,8 @@ bool ditherOfName(const char* name, Dither* dither);
 // IPP's print-quality (3, 4, 5) and the CUPS driver's cupsPrintQuality
 // option (Draft, Normal, High), which CUPS sets from it. Draft prints the
 // plain threshold (quick, black and white), Normal Knuth's matrix (the
-// driver's default), High error diffusion (photographs).
+// driver's default), High the photo halftone (photographs: the picture's
+// own tone on paper, for the printer's dot size).
 enum class PrintQuality { kDraft = 3, kNormal = 4, kHigh = 5 };
 
 // The halftoning choice of a print quality.
@@ -38,7 +39,7 @@ bool printQualityOfName(const char* name, PrintQuality* quality);
 
 // How the page is halftoned for `dither`: Knuth, Spiral and Bayer are the
 // ordered methods of those matrices, ErrorDiffusion is error diffusion,
-// Threshold the plain threshold.
+// Photo the photo halftone (photo_tables.h), Threshold the plain threshold.
 HalftoneMethod methodOf(Dither dither);
 
 }  // namespace kantero

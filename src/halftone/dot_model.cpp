@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kantero {
 namespace {
@@ -25,6 +26,16 @@ constexpr int kStrips = 4096;
 double dotDiameter(DotSize size) { return kDotSizes[static_cast<int>(size)].diameter; }
 
 const char* dotSizeName(DotSize size) { return kDotSizes[static_cast<int>(size)].name; }
+
+bool dotSizeOfName(const char* name, DotSize* size) {
+  for (int s = 0; s < kDotSizeCount; ++s) {
+    if (std::strcmp(name, kDotSizes[s].name) == 0) {
+      *size = static_cast<DotSize>(s);
+      return true;
+    }
+  }
+  return false;
+}
 
 // The cell is [-1/2, 1/2] x [-1/2, 1/2]. At the middle of each vertical
 // strip every inked disc that reaches it covers one interval of y; the

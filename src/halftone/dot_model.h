@@ -33,6 +33,10 @@ double dotDiameter(DotSize size);
 // "1.2", "1.41", "1.6", "2.0".
 const char* dotSizeName(DotSize size);
 
+// The size of that name, exactly as dotSizeName writes it; false (and
+// *size as it was) for any other text.
+bool dotSizeOfName(const char* name, DotSize* size);
+
 // Coverage is counted in units of 1/kFullCoverage of a cell.
 constexpr int kFullCoverage = 1 << 15;
 

@@ -57,12 +57,11 @@ double DotSizeCalibration::patternGrey(DotSize size, int pattern) {
   return 255.0 * (1.0 - covered / (4.0 * kFullCoverage));
 }
 
-DotSizeCalibration::DotSizeCalibration(int width)
-    : width_(std::clamp(width, 480, kMaxHalftoneWidth)) {
-  Layout& l = layout_;
-  l.scale = std::max(2, width_ / 400);
-  l.gap = width_ / 32;
-  l.patch = (width_ - (kPatches + 1) * l.gap) / kPatches;
+DotSizeCalibration::Layout DotSizeCalibration::layoutOf(int width) {
+  Layout l;
+  l.scale = std::max(2, width / 400);
+  l.gap = width / 32;
+  l.patch = (width - (kPatches + 1) * l.gap) / kPatches;
   l.inset = l.patch / 2;
   l.labelScale = std::clamp(l.patch / 32, 1, l.scale);
   const int line = kGlyphHeight * l.scale;
@@ -71,7 +70,17 @@ DotSizeCalibration::DotSizeCalibration(int width)
   l.firstBandTop = l.columnLabelTop + kGlyphHeight * l.labelScale + 2 * l.scale;
   l.labelHeight = line + 2 * l.scale;
   l.bandHeight = l.labelHeight + l.patch + 5 * l.scale;
-  height_ = l.firstBandTop + kDotSizeCount * l.bandHeight;
+  return l;
+}
+
+int DotSizeCalibration::heightOf(int width) {
+  return heightOf(layoutOf(std::clamp(width, 480, kMaxHalftoneWidth)));
+}
+
+DotSizeCalibration::DotSizeCalibration(int width)
+    : layout_(layoutOf(std::clamp(width, 480, kMaxHalftoneWidth))),
+      width_(std::clamp(width, 480, kMaxHalftoneWidth)),
+      height_(heightOf(layout_)) {
   for (int s = 0; s < kDotSizeCount; ++s) {
     const DotSize size = static_cast<DotSize>(s);
     halftoners_[s] = photoHalftoner(size);

@@ -35,6 +35,10 @@ class DotSizeCalibration {
   int width() const { return width_; }
   int height() const { return height_; }
 
+  // The height of the page of that width (as the constructor clamps it),
+  // without making it: it grows with the width, never shrinks.
+  static int heightOf(int width);
+
   // Writes row `row` of the page, packed as a halftoner packs it (dot x is
   // bit 0x80 >> (x % 8) of byte x / 8, the bits behind the last dot 0), to
   // dots[0 .. (width + 7) / 8 - 1]. Rows must come as 0, 1, 2, ...,
@@ -56,6 +60,10 @@ class DotSizeCalibration {
     int instructionTop, columnLabelTop, firstBandTop, bandHeight;
     int labelHeight;  // a band's label line and the space below it
   };
+  static Layout layoutOf(int width);
+  static int heightOf(const Layout& layout) {
+    return layout.firstBandTop + kDotSizeCount * layout.bandHeight;
+  }
   // Whether dot x of patch row `row` (0 .. patch - 1) of patch `patch`
   // (0..6) of band `band` is inked; `halftoned` is the band's halftoned
   // flat grey there.

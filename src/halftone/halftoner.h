@@ -2,14 +2,16 @@
 //
 // A Halftoner is one method with its own state; halftonerFor() makes the
 // one the user chose, fresh for each page. Levels are 0..64 (0 full ink, 64
-// no ink). Dot x of a row is bit 0x80 >> (x % 8) of byte x / 8; a set bit
-// is an ink dot, and the bits behind the last dot of the row are 0.
+// no ink), except for the photo halftone, whose levels are 0..255 (level g
+// asks for the printed grey g; photo_tables.h). Dot x of a row is bit 0x80 >> (x % 8) of byte x /
+// 8; a set bit is an ink dot, and the bits behind the last dot of the row are 0.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "halftone/dither_matrix.h"
+#include "halftone/dot_model.h"
 #include "halftone/halftone_method.h"
 
 namespace kantero {
@@ -36,7 +38,9 @@ class Halftoner {
 // The halftoner of `method`, in its starting state. userMatrix is used for
 // kUserMatrix only (it must hold thresholds 0..63, as readDitherFile
 // gives them); kThreshold is ordered dithering with the middle level as
-// every threshold.
-std::unique_ptr<Halftoner> halftonerFor(HalftoneMethod method, const DitherMatrix& userMatrix);
+// every threshold; dotSize for kPhoto only: the printer's dot, whose tone
+// the photo halftone prints.
+std::unique_ptr<Halftoner> halftonerFor(HalftoneMethod method, const DitherMatrix& userMatrix,
+                                        DotSize dotSize = kDefaultDotSize);
 
 }  // namespace kantero

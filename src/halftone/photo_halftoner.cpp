@@ -54,19 +54,17 @@ constexpr unsigned kBehindAbove = 1, kAbove = 2, kAheadAbove = 4, kBehind = 8;
 
 }  // namespace
 
-PhotoLevel planLevel(const CoefficientTable& coefficients, int toneGrey64, int inkShare) {
-  const int greyOfShare = 255 - (inkShare * 255 + kPhotoOne / 2) / kPhotoOne;
-  const VariableCoefficients& row = coefficients[std::min(greyOfShare, 255 - greyOfShare)];
+int weightRowOfShare(int inkShare) { return 255 - (inkShare * 255 + kPhotoOne / 2) / kPhotoOne; }
+
+PhotoLevel planLevel(const WeightTable& weights, int toneGrey64, int inkShare) {
+  const PhotoWeights& row = weights[static_cast<size_t>(weightRowOfShare(inkShare))];
   PhotoLevel level;
   constexpr int kWhite64 = 255 * 64;
   level.wanted = static_cast<int16_t>(
       ((kWhite64 - toneGrey64) * static_cast<int64_t>(kPhotoOne) + kWhite64 / 2) / kWhite64);
   level.ahead = row.ahead;
   level.behindBelow = row.behindBelow;
-  // The published raise is draw * strength for thresholds of 0..255; at
-  // half strength and in darkness units, draw * strength / 200 * one / 255.
-  level.noise =
-      static_cast<uint16_t>((row.strengthPercent * kPhotoOne * 256 + 200 * 255 / 2) / (200 * 255));
+  level.noise = row.noise;
   level.inkShare = static_cast<uint16_t>(inkShare);
   level.solid = level.wanted == kPhotoOne;
   return level;

@@ -15,9 +15,10 @@
 // - Variable coefficients with threshold modulation (B. Zhou and X. Fang,
 //   ACM Trans. Graphics 22(3), 2003, after V. Ostromoukhov, SIGGRAPH 2001):
 //   three weights (ahead in the row, behind below, below) and a random
-//   raise of the threshold, both taken for each level from the published
-//   table by the share of dots the method inks at that level, the
-//   modulation at half the published strength.
+//   raise of the threshold, both taken for each level by the share of dots
+//   the method inks at that level. Their table is fitted for each dot size
+//   through its dot model, as Ostromoukhov fitted his for the ideal dot
+//   (bench/fit_photo_weights, from the published table of Zhou and Fang).
 // - Serpentine scan: even rows left to right, odd rows right to left.
 // - A fixed-seed xorshift32 draw, so that a page is the same byte for byte
 //   every time.
@@ -47,15 +48,19 @@ constexpr int kPhotoOne = 1 << 12;
 // The error weights of a level are counted in units of 1/kWeightOne.
 constexpr int kWeightOne = 1 << 10;
 
-// One row of the published table of variable coefficients: the error
-// weights ahead, behind below and below (of kWeightOne, summing to it), and
-// the published modulation strength in percent.
-struct VariableCoefficients {
-  uint16_t ahead, behindBelow, below;
-  uint8_t strengthPercent;
+// The error weights and the threshold modulation for one share of inked
+// dots: the weights ahead and behind below (of kWeightOne; the dot below
+// takes the rest), and the threshold's random raise, draw (0..127) *
+// noise / 256 in units of kPhotoOne.
+struct PhotoWeights {
+  uint16_t ahead, behindBelow, noise;
 };
-// Rows for input levels 0..127; level l above 127 uses row 255 - l.
-using CoefficientTable = std::array<VariableCoefficients, 128>;
+// By the share s of dots the method inks (of kPhotoOne): row 255 - 255 s,
+// rounded, so row 0 is full ink and row 255 none.
+using WeightTable = std::array<PhotoWeights, 256>;
+
+// The row of `table` for the share `inkShare` (0..kPhotoOne).
+int weightRowOfShare(int inkShare);
 
 // What the halftoner does at one level.
 struct PhotoLevel {
@@ -78,9 +83,9 @@ struct PhotoPlan {
 
 // The plan of a level that aims at the printed grey `toneGrey64` (in 64ths
 // of a grey step, 0..255*64, 255*64 white) and at which the method inks
-// `inkShare` of the dots (0..kPhotoOne): the weights and strength of the
+// `inkShare` of the dots (0..kPhotoOne): the weights and modulation of the
 // table row of that share.
-PhotoLevel planLevel(const CoefficientTable& coefficients, int toneGrey64, int inkShare);
+PhotoLevel planLevel(const WeightTable& weights, int toneGrey64, int inkShare);
 
 class PhotoHalftoner final : public Halftoner {
  public:

@@ -5,26 +5,20 @@
 namespace kantero {
 namespace {
 
-// kCoefficients, kCoverage[kDotSizeCount] and kTone[kDotSizeCount], made by
-// make_photo_tables at build time.
+// kWeights[kDotSizeCount], kCoverage[kDotSizeCount] and
+// kTone[kDotSizeCount], made by make_photo_tables at build time.
 #include "halftone/photo_tables.inc"
 
 }  // namespace
 
-const CoefficientTable& photoCoefficients() { return kCoefficients; }
+const WeightTable& photoWeights(DotSize size) { return kWeights[static_cast<int>(size)]; }
 
 const DotCoverage& dotCoverage(DotSize size) { return kCoverage[static_cast<int>(size)]; }
 
 const PhotoTone& photoTone(DotSize size) { return kTone[static_cast<int>(size)]; }
 
 PhotoPlan photoPlan(DotSize size) {
-  PhotoPlan plan;
-  plan.coverage = dotCoverage(size);
-  const PhotoTone& tone = photoTone(size);
-  for (int level = 0; level < 256; ++level) {
-    plan.ofLevel[level] = planLevel(kCoefficients, tone.toneGrey64[level], tone.inkShare[level]);
-  }
-  return plan;
+  return planOfTone(dotCoverage(size), photoWeights(size), photoTone(size));
 }
 
 std::unique_ptr<Halftoner> photoHalftoner(DotSize size) {

@@ -2,12 +2,10 @@
 // (make_photo_tables), the halftoner of a dot size, and the level table that
 // brings a picture's grey values to it.
 //
-// For each dot size the build halftoned flat patches at every target grey
-// v = 0, 1/4, ..., 255, took each patch's printed mean through the dot
-// model (its border left out), forced it non-decreasing, and kept the tone
-// table T(g) = the v that prints g (linear between the measured targets,
-// T(0) = 0, T(255) = 255), and the share of dots inked at T(g), by which
-// the error weights are chosen.
+// For each dot size the build read the fitted weights (photo_weights.tsv)
+// and measured the tone tables of those weights (photo_tone.h): T(g), the
+// target that prints grey g through the dot model, and the share of dots
+// inked at T(g), by which the weights are chosen.
 #pragma once
 
 #include <cstdint>
@@ -17,26 +15,18 @@
 #include "halftone/dot_model.h"
 #include "halftone/halftoner.h"
 #include "halftone/photo_halftoner.h"
+#include "halftone/photo_tone.h"
 
 namespace kantero {
 
-// The tables the build measured for one dot size.
-struct PhotoTone {
-  // T(g) in 64ths of a grey step: level g aims at this printed grey.
-  uint16_t toneGrey64[256];
-  // The share of dots inked at T(g), of kPhotoOne.
-  uint16_t inkShare[256];
-};
+// The weights of `size` (photo_weights.tsv) as the build read them.
+const WeightTable& photoWeights(DotSize size);
 
-// The published variable coefficients (variable_coefficients.tsv, the
-// interpolated weights and strengths of Zhou and Fang) in the halftoner's
-// units, as the build read them.
-const CoefficientTable& photoCoefficients();
-
+// The tone tables the build measured for `size`.
 const PhotoTone& photoTone(DotSize size);
 
 // The halftoner's plan for `size`: its coverage table, and each level's
-// wanted darkness and weights from photoTone(size).
+// wanted darkness and weights from photoTone(size) and photoWeights(size).
 PhotoPlan photoPlan(DotSize size);
 
 // The photo halftoner for a printer whose dot is `size`, in its starting

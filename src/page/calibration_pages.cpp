@@ -1,6 +1,10 @@
 #include "page/calibration_pages.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+
+#include "halftone/dot_size_calibration.h"
 
 namespace kantero {
 namespace {
@@ -63,6 +67,40 @@ void printRampPage(Halftoner& halftoner, PagePrinter& printer) {
     encoder.emptyRow(channel);
   }
   endPage(printer);
+}
+
+PageEnd printDotSizeCalibrationPage(PageSetup setup, PagePrinter& printer) {
+  // Its height grows with its width: where it is too tall, the widest page
+  // that fits is found by halving.
+  int width = setup.width;
+  if (DotSizeCalibration::heightOf(width) > setup.height) {
+    int fits = 0, tooWide = width;  // heightOf(0) is that of the narrowest page
+    while (tooWide - fits > 1) {
+      const int middle = fits + (tooWide - fits) / 2;
+      (DotSizeCalibration::heightOf(middle) > setup.height ? tooWide : fits) = middle;
+    }
+    width = fits;
+  }
+  auto page = std::make_unique<DotSizeCalibration>(width);
+  // A page narrower than the narrowest calibration page cuts it at its
+  // right edge.
+  setup.width = std::min(setup.width, page->width());
+  setup.height = std::min(setup.height, page->height());
+  printer.startPage(setup);
+  bool stopped = false;
+  uint8_t dots[(kMaxHalftoneWidth + 7) / 8];
+  const int lastByte = (setup.width - 1) / 8;
+  const auto keptInLastByte = static_cast<uint8_t>(0xFF00 >> (setup.width - 8 * lastByte));
+  for (int row = 0; row < setup.height; ++row) {
+    if (printer.events().stopRequested()) {
+      stopped = true;
+      break;
+    }
+    page->dotRow(row, dots);
+    if (setup.width > 0) dots[lastByte] &= keptInLastByte;
+    printer.addDotRow(dots);
+  }
+  return printer.finishPage(stopped);
 }
 
 }  // namespace kantero

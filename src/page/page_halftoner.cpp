@@ -4,8 +4,8 @@
 
 namespace kantero {
 
-PageHalftoner halftonerForPage(HalftoneMethod method, const DitherMatrix& userMatrix, int width,
-                               int height, int threads) {
+PageHalftoner halftonerForPage(HalftoneMethod method, const DitherMatrix& userMatrix,
+                               DotSize dotSize, int width, int height, int threads) {
   PageHalftoner chosen;
   if (method == HalftoneMethod::kErrorDiffusion && threads > 1 && width >= kBandedMinColumns &&
       height >= kBandedMinRows) {
@@ -18,7 +18,7 @@ PageHalftoner halftonerForPage(HalftoneMethod method, const DitherMatrix& userMa
     chosen.halftoner = std::move(bands);
     return chosen;
   }
-  chosen.halftoner = halftonerFor(method, userMatrix);
+  chosen.halftoner = halftonerFor(method, userMatrix, dotSize);
   return chosen;
 }
 

@@ -41,9 +41,9 @@ struct PageHalftoner {
 // most threads the page may use, the caller's included; with 1 (or a page
 // too small, or another method) the page is halftoned row by row on the
 // caller's thread. Otherwise threads - 1 threads, at most kMaxBandThreads,
-// halftone its bands. Throws std::system_error when a thread cannot be
-// started.
-PageHalftoner halftonerForPage(HalftoneMethod method, const DitherMatrix& userMatrix, int width,
-                               int height, int threads);
+// halftone its bands. dotSize: the printer's dot, for kPhoto (halftonerFor).
+// Throws std::system_error when a thread cannot be started.
+PageHalftoner halftonerForPage(HalftoneMethod method, const DitherMatrix& userMatrix,
+                               DotSize dotSize, int width, int height, int threads);
 
 }  // namespace kantero

@@ -81,8 +81,8 @@ void PagePrinter::preparePage(const PageSetup& setup, bool held) {
   sharingSettled_ = false;
   halftoningBeforeMore_ = BandClock::duration::zero();
   pageStarted_ = BandClock::now();
-  PageHalftoner chosen =
-      halftonerForPage(setup.method, setup.userMatrix, setup.width, setup.height, threads_);
+  PageHalftoner chosen = halftonerForPage(setup.method, setup.userMatrix, setup.dotSize,
+                                          setup.width, setup.height, threads_);
   halftoner_ = std::move(chosen.halftoner);
   bandHalftoner_ = chosen.bands;
   if (bandHalftoner_ != nullptr) {
@@ -147,6 +147,19 @@ void PagePrinter::addLevelRow() {
   if (setup_.width > 0) halftoner_->halftoneRow(rowsAdded_, levels_, setup_.width, dots);
   ++rowsAdded_;
   if (!held_) sendDots(dots);
+}
+
+void PagePrinter::addDotRow(const uint8_t* dots) {
+  if (rowsAdded_ >= setup_.height || released_ || halftoner_ == nullptr) return;
+  // Rows halftoned before stay ahead of this one.
+  completeBands();
+  uint8_t* kept = nullptr;
+  if (keepsDots_) {
+    kept = pageRow(rowsAdded_);
+    std::memcpy(kept, dots, static_cast<size_t>(rowBytes_));
+  }
+  ++rowsAdded_;
+  if (!held_) sendDots(kept != nullptr ? kept : dots);
 }
 
 void PagePrinter::handOverBand() {

@@ -6,9 +6,10 @@
 // copies), then takes its rows one at a time, in order, as they come, and
 // is finished: everything sent is made sure of, the page is ejected, and
 // its copies follow. Rows come either as 8-bit grey (a raster page from
-// CUPS or a printer application: addGreyRow) or as levels the caller
+// CUPS or a printer application: addGreyRow), as levels the caller
 // sampled into levelRow() (a picture page of the command line through
-// picture_page.h: addLevelRow). Every buffer is fixed-size inside the
+// picture_page.h: addLevelRow), or as dots already made (a page that makes
+// its own, such as the dot-size calibration page: addDotRow). Every buffer is fixed-size inside the
 // object (made once, at the first page that needs it), so a printer
 // application may feed rows as they arrive.
 //
@@ -76,8 +77,11 @@ static_assert(kMaxModelColumns <= kMaxHalftoneWidth, "a model's rows must fit th
 struct PageSetup {
   HalftoneMethod method = HalftoneMethod::kKnuth;
   DitherMatrix userMatrix = kKnuthMatrix;  // for kUserMatrix only: thresholds 0..63
-  // The level of every grey value, for rows given as grey (addGreyRow);
-  // inkAt255: in those rows 255 is full ink (CUPS K, PWG black_8), not white.
+  // For kPhoto only: the printer's dot, whose tone the photo halftone prints.
+  DotSize dotSize = kDefaultDotSize;
+  // The level of every grey value (0..64, or 0..255 for kPhoto), for rows
+  // given as grey (addGreyRow); inkAt255: in those rows 255 is full ink
+  // (CUPS K, PWG black_8), not white.
   LevelTable levels{};
   bool inkAt255 = false;
   // The page's dots across (0..the model's widest row) and rows (0..its
@@ -141,11 +145,19 @@ class PagePrinter {
   void addGreyRow(const uint8_t* grey);
 
   // The row to write the next row's levels into (setup.width levels 0..64,
-  // with kLevelRowMargin bytes behind them); it keeps what was written, so
+  // or 0..255 for kPhoto, with kLevelRowMargin bytes behind them); it keeps what was written, so
   // a row printed twice need only be written once.
   uint8_t* levelRow() { return levels_; }
   // Prints the levels in levelRow() as the page's next row.
   void addLevelRow();
+
+  // Prints a row of finished dots as the page's next row, with no
+  // halftoning: (setup.width + 7) / 8 bytes, dot x in bit 0x80 >> (x % 8)
+  // of byte x / 8, the bits behind the last dot 0. A page takes either dot
+  // rows or grey and level rows, never both: the halftoner sees only the
+  // rows given to it. Rows beyond the page's height, of a released page and
+  // after finishPage are not printed.
+  void addDotRow(const uint8_t* dots);
 
   // Sends every row added so far that has not gone out yet (rows waiting in
   // a band), as finishPage would; nothing for a held page. For a front end

@@ -18,8 +18,8 @@ class PictureRows {
   virtual int width() const = 0;
   virtual int height() const = 0;
 
-  // Sets the level of every grey value (each 0..64), before the first
-  // sampleRow.
+  // Sets the level of every grey value (each 0..64, or 0..255 for the
+  // photo halftone), before the first sampleRow.
   virtual void useLevels(const uint8_t (&levelOfGrey)[256]) = 0;
 
   // Reads forward until row `row` (0..height-1, never below an earlier one)

@@ -1,10 +1,13 @@
 // The two hidden test pages: the 100-dot grid on every paper and the grey
 // ramp with every halftoning method, byte for byte and by their properties;
 // what they ignore; and the end message, which comes after the page eject.
+// The dot-size calibration page of --dot-size-calibration: its dots, what it
+// ignores, and its place among the -t pages.
 #include <string>
 #include <vector>
 
 #include "app/cli_support.h"
+#include "halftone/dot_size_calibration.h"
 
 namespace kantero::cli {
 namespace {
@@ -196,6 +199,57 @@ TEST(TestPages, EndMessageComesAfterTheEject) {
     EXPECT_EQ(whole.result.exitCode, 0) << describe(whole);
     EXPECT_EQ(whole.result.out, kBanner + job.prompt() + job.finished());
   }
+}
+
+// --dot-size-calibration prints the calibration page's own rows across the
+// paper's printable width (narrower where the paper is too low for it), as
+// one job with the banner, the wait and the end message; every dot row is
+// sent, blank ones too, as a picture page's are.
+TEST(DotSizePage, IsTheCalibrationPageAcrossThePaper) {
+  struct Case {
+    int paper, width;  // the page's width: the paper's, or the widest that fits
+  };
+  int lowPaperWidth = 2500;
+  while (DotSizeCalibration::heightOf(lowPaperWidth) > 800) --lowPaperWidth;
+  for (const Case& c : {Case{0, 2400}, Case{5, 1100}, Case{4, lowPaperWidth}}) {
+    SCOPED_TRACE("paper " + std::to_string(c.paper));
+    Job job;
+    Outcome o = job.run({"--dot-size-calibration", "-p" + std::to_string(c.paper)});
+    EXPECT_EQ(o.result.exitCode, 0) << describe(o);
+    EXPECT_EQ(o.result.out, kBanner + job.prompt() + job.finished());
+    const PrintedPage page = readPage(o.printer);
+    ASSERT_EQ(page.error, "");
+    EXPECT_EQ(page.resets, 1);
+    EXPECT_EQ(page.ejects, 1);
+    DotSizeCalibration calibration(c.width);
+    ASSERT_EQ(page.rows.size(), static_cast<size_t>(calibration.height()));
+    Bytes dots(static_cast<size_t>((c.width + 7) / 8));
+    for (int y = 0; y < calibration.height(); ++y) {
+      calibration.dotRow(y, dots.data());
+      Bytes sent = page.rows[y].dots;
+      sent.resize(dots.size(), 0);  // a row's trailing white bytes may be left out
+      ASSERT_EQ(sent, dots) << "row " << y;
+      ASSERT_EQ(page.rows[y].offsetX, 0);
+    }
+  }
+}
+
+// Like the -t pages it needs no picture and ignores what a picture would
+// use; it and the -t pages take each other's place, the last one counting.
+TEST(DotSizePage, IgnoresThePicturesOptionsAndTakesTurnsWithTheTestPages) {
+  Job job;
+  const Outcome plain = job.run({"--dot-size-calibration"});
+  ASSERT_EQ(plain.result.exitCode, 0) << describe(plain);
+  const Outcome other = job.run(
+      {"-x100", "-y9", "-o50,50", "-g0", "-d0", "-s1", "--dot-size-calibration", "NONE.JPG"});
+  EXPECT_EQ(other.result.exitCode, 0) << describe(other);
+  EXPECT_EQ(other.result.out, kBanner + job.prompt() + job.finished());
+  EXPECT_TRUE(sameBytes(other.printer, plain.printer));
+  EXPECT_TRUE(sameBytes(job.run({"-t2", "--dot-size-calibration"}).printer, plain.printer));
+  EXPECT_TRUE(sameBytes(job.run({"--dot-size-calibration", "-t1", "-p6"}).printer,
+                        expectGridPage(1600, 800)));
+  EXPECT_TRUE(sameBytes(job.run({"--dot-size-calibration", "-t2", "-d4"}).printer,
+                        expectRampPage(4, kKnuth)));
 }
 
 }  // namespace

@@ -232,10 +232,10 @@ TEST(FilterOptions, PpdDefaultsAndJobOptions) {
                   "*DefaultcupsPrintQuality: High");
   folder.write("quality.ppd", quality);
   EXPECT_EQ(stream("cupsPrintQuality=Draft", ""), stream("Dither=Threshold", ""));
-  EXPECT_EQ(stream("print-quality=5", ""), stream("Dither=ErrorDiffusion", ""));
+  EXPECT_EQ(stream("print-quality=5", ""), stream("Dither=Photo", ""));
   EXPECT_EQ(stream("cupsPrintQuality=Normal", "changed.ppd"), stream("Density=7", ""));
   EXPECT_EQ(stream("print-quality=3 Dither=Spiral", ""), stream("Dither=Spiral", ""));
-  EXPECT_EQ(stream("", "quality.ppd"), stream("Dither=ErrorDiffusion", ""));
+  EXPECT_EQ(stream("", "quality.ppd"), stream("Dither=Photo", ""));
 
   RunResult missing = runFilter(raster, "", folder.file("no-such.ppd"));
   EXPECT_EQ(missing.exitCode, 0);

@@ -12,6 +12,7 @@
 
 #include "filter/installed_driver.h"
 #include "gtest/gtest.h"
+#include "halftone/dot_size_calibration.h"
 #include "support/byte_listener.h"
 #include "support/private_spooler.h"
 
@@ -255,6 +256,27 @@ TEST_F(CupsChainTest, PrivateSpoolerPrintsJobsThroughAQueueMadeFromTheDriver) {
   EXPECT_TRUE(received ==
               driver_.cupsfilter(pdf_.path, "printer/foo", {"Dither=ErrorDiffusion"}).out);
   EXPECT_FALSE(received == driver_.cupsfilter(pdf_.path, "printer/foo").out);
+
+  // Photo with a dot size, and the dot-size calibration page in place of
+  // the document, through the queue as through the chain alone; the
+  // calibration page is one A4 page of the calibration's own rows.
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"Dither=Photo", "DotSize=1.6"},
+        std::vector<std::string>{"DotSizeCalibration=True"}}) {
+    SCOPED_TRACE(options[0]);
+    const std::string photo = print(pdf_, options);
+    EXPECT_TRUE(photo == driver_.cupsfilter(pdf_.path, "printer/foo", options).out);
+  }
+  const DecodedStream calibration = decodeStream(printer.received().back(), 2400);
+  ASSERT_EQ(calibration.pages.size(), 1u);
+  DotSizeCalibration page(2400);
+  DotPage expected;
+  std::string dots(300, '\0');
+  for (int y = 0; y < page.height(); ++y) {
+    page.dotRow(y, reinterpret_cast<uint8_t*>(dots.data()));
+    expected.rows.push_back(dots);
+  }
+  EXPECT_TRUE(sameRowsAsKantero(calibration.pages[0], expected));
 }
 
 }  // namespace

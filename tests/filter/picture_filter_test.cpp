@@ -3,13 +3,18 @@
 // reads prints the very bytes kantero prints for the file, and so do the
 // job's paper, halftone, density, print quality, scaling and copies against
 // kantero's own options for them; a picture it cannot read ends the job with
-// an ERROR: line that says why, and nothing reaches the printer.
+// an ERROR: line that says why, and nothing reaches the printer; Photo
+// prints the photo halftone of the job's dot size, and DotSizeCalibration
+// the calibration page on the job's paper in place of the picture.
 #include <string>
 #include <vector>
 
 #include "filter/installed_driver.h"
 #include "gtest/gtest.h"
+#include "halftone/dot_size_calibration.h"
+#include "halftone/photo_tables.h"
 #include "printer/print_jobs.h"
+#include "support/temp_folder.h"
 
 namespace kantero::testing {
 namespace {
@@ -107,7 +112,6 @@ TEST_F(PictureFilterTest, JobOptionsPrintAsKanterosOwnOptions) {
   };
   const Case cases[] = {
       {"error diffusion", &photo, "Dither=ErrorDiffusion", {"-d4", "-g1"}, "", ""},
-      {"high print quality", &photo, "cupsPrintQuality=High", {"-d4", "-g1"}, "", ""},
       {"IPP's draft print quality", &photo, "print-quality=3", {"-d0", "-g1"}, "", threshold},
       {"a Dither the job names beats its quality",
        &photo,
@@ -155,6 +159,110 @@ TEST_F(PictureFilterTest, CopiesAreSentAndEjectedEachAndStandardInputServesAsThe
   RunResult piped = filter(photo, "image/jpeg", "", "1", true);
   ASSERT_EQ(piped.exitCode, 0) << piped.err;
   EXPECT_TRUE(piped.out == once.out);
+}
+
+// A 24-bit BMP of width x height pixels, every one of grey `grey`.
+std::string flatGreyBmp(int width, int height, uint8_t grey) {
+  const int rowBytes = (width * 3 + 3) / 4 * 4;
+  const uint32_t pixelBytes = static_cast<uint32_t>(rowBytes) * static_cast<uint32_t>(height);
+  std::string bmp;
+  auto put = [&bmp](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  bmp += "BM";
+  put(54 + pixelBytes, 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(static_cast<uint32_t>(width), 4);
+  put(static_cast<uint32_t>(height), 4);
+  put(1, 2);
+  put(24, 2);
+  put(0, 4);
+  put(pixelBytes, 4);
+  put(2835, 4);
+  put(2835, 4);
+  put(0, 4);
+  put(0, 4);
+  std::string row(static_cast<size_t>(rowBytes), '\0');
+  for (int x = 0; x < width * 3; ++x) row[static_cast<size_t>(x)] = static_cast<char>(grey);
+  for (int y = 0; y < height; ++y) bmp += row;
+  return bmp;
+}
+
+// The photo halftone's rows of a flat page of `level`.
+std::vector<std::string> flatPhotoRows(DotSize size, uint8_t level, int width, int height) {
+  std::unique_ptr<Halftoner> photo = photoHalftoner(size);
+  std::vector<uint8_t> levels(static_cast<size_t>(width) + kLevelRowMargin, level);
+  std::string dots(static_cast<size_t>((width + 7) / 8), '\0');
+  std::vector<std::string> rows;
+  for (int y = 0; y < height; ++y) {
+    photo->halftoneRow(y, levels.data(), width, reinterpret_cast<uint8_t*>(dots.data()));
+    rows.push_back(dots);
+  }
+  return rows;
+}
+
+// A grey picture as wide as A4's 2400 dots prints dot for pixel: with
+// Photo, its page is the photo halftone of that grey at the job's dot size
+// and density, through Photo's own levels (0..255: the driver's levels of
+// 0..64 would print it almost black). The High print quality is Photo.
+TEST_F(PictureFilterTest, PhotoPrintsThePhotoHalftoneOfTheDotSizeAndDensity) {
+  constexpr int kWidth = 2400, kHeight = 40;
+  constexpr uint8_t kGrey = 150;
+  TempFolder folder;
+  folder.write("grey.bmp", flatGreyBmp(kWidth, kHeight, kGrey));
+  const std::string picture = folder.file("grey.bmp");
+  struct Case {
+    const char* options;
+    DotSize size;
+    int density;
+  };
+  for (Case c : {Case{"Dither=Photo", kDefaultDotSize, 3},
+                 Case{"Dither=Photo DotSize=2.0", DotSize::kDiameter200, 3},
+                 Case{"Dither=Photo DotSize=1.2 Density=8", DotSize::kDiameter120, 8},
+                 Case{"cupsPrintQuality=High", kDefaultDotSize, 3}}) {
+    SCOPED_TRACE(c.options);
+    RunResult r = filter(picture, "image/x-bitmap", c.options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(std::string("Photo for a dot of ") + dotSizeName(c.size) + " x pitch"),
+              std::string::npos)
+        << r.err;
+    const DecodedStream printed = decodeStream(r.out, kWidth);
+    ASSERT_EQ(printed.pages.size(), 1u);
+    const uint8_t level = photoLevelTable(c.density).levelOfGrey[kGrey];
+    EXPECT_TRUE(printed.pages[0].rows == flatPhotoRows(c.size, level, kWidth, kHeight));
+  }
+}
+
+// DotSizeCalibration=True prints the calibration page across the job's
+// paper in place of the picture, which is not even read: a document that
+// is no picture prints it too. Blank rows at its bottom are left out.
+TEST_F(PictureFilterTest, DotSizeCalibrationPrintsThePageInPlaceOfThePicture) {
+  DotSizeCalibration page(2400);
+  std::vector<std::string> expected;
+  std::string dots(300, '\0');
+  for (int y = 0; y < page.height(); ++y) {
+    page.dotRow(y, reinterpret_cast<uint8_t*>(dots.data()));
+    expected.push_back(dots);
+  }
+  while (!expected.empty() && blankRow(expected.back())) expected.pop_back();
+  const std::string photo = samplesFolder() + "/jpeg/libjpeg-turbo/testorig.jpg";
+  for (const std::string& document : {photo, samplesFolder() + "/webp/damaged_cut.webp"}) {
+    SCOPED_TRACE(document);
+    RunResult r = filter(document, "image/jpeg", "DotSizeCalibration=True Dither=Photo");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("INFO: printing the dot-size calibration page in place of the picture"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("PAGE: 1 1\n"), std::string::npos) << r.err;
+    const DecodedStream printed = decodeStream(r.out, 2400);
+    ASSERT_EQ(printed.pages.size(), 1u);
+    EXPECT_TRUE(printed.pages[0].ejected);
+    // Its top rows are blank and skipped in one move, as a page's are.
+    std::vector<std::string> rows = printed.pages[0].rows;
+    EXPECT_TRUE(rows == expected) << rows.size() << " rows against " << expected.size();
+  }
 }
 
 // A picture the filter cannot print: the reason in one ERROR: line, status

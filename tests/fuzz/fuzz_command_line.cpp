@@ -39,7 +39,7 @@ void checkRequest(const std::vector<std::string>& arguments) {
   FUZZ_CHECK(within(request.densityCurve, 0, 10));
   FUZZ_CHECK(within(static_cast<int>(request.halftoneMethod), 0, 4));
   FUZZ_CHECK(within(request.colourSpace, 0, 1));
-  FUZZ_CHECK(within(static_cast<int>(request.testPage), 0, 2));
+  FUZZ_CHECK(within(static_cast<int>(request.testPage), 0, 3));
   FUZZ_CHECK(request.optionR == 0);
   FUZZ_CHECK(request.fileName.size() <= static_cast<size_t>(kPathLimit));
   FUZZ_CHECK(request.fileNamed || request.fileName.empty());

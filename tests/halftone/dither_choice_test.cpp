@@ -23,6 +23,7 @@ TEST(DitherChoice, NamesAndMethodsAreThoseOfTheDriver) {
       {"Spiral", Dither::kSpiral, HalftoneMethod::kSpiral},
       {"Bayer", Dither::kBayer, HalftoneMethod::kBayer},
       {"ErrorDiffusion", Dither::kErrorDiffusion, HalftoneMethod::kErrorDiffusion},
+      {"Photo", Dither::kPhoto, HalftoneMethod::kPhoto},
       {"Threshold", Dither::kThreshold, HalftoneMethod::kThreshold},
   };
   ASSERT_EQ(std::size(kDitherChoices), std::size(rows));
@@ -47,7 +48,7 @@ TEST(DitherChoice, NamesAndMethodsAreThoseOfTheDriver) {
 
 // IPP's print-quality and the driver's cupsPrintQuality, as the driver
 // file and the README give them: draft the threshold, normal Knuth's
-// matrix, high error diffusion.
+// matrix, high the photo halftone.
 TEST(DitherChoice, PrintQualitiesNameTheirHalftone) {
   struct Row {
     const char* name;
@@ -58,7 +59,7 @@ TEST(DitherChoice, PrintQualitiesNameTheirHalftone) {
   const Row rows[] = {
       {"Draft", "3", PrintQuality::kDraft, Dither::kThreshold},
       {"Normal", "4", PrintQuality::kNormal, Dither::kKnuth},
-      {"High", "5", PrintQuality::kHigh, Dither::kErrorDiffusion},
+      {"High", "5", PrintQuality::kHigh, Dither::kPhoto},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -60,7 +60,7 @@ TEST(PhotoHalftoner, GivesTheSameBytesEveryTime) {
   const std::string first = halftonedBytes(kDefaultDotSize, levels, kWidth, kHeight);
   EXPECT_EQ(halftonedBytes(kDefaultDotSize, levels, kWidth, kHeight), first);
   EXPECT_EQ(testing::sha256Hex(first),
-            "1198575554f76609a531e7b3dbf16567a31ffc994e9b8efdfb2035711dfbfc95");
+            "d6c1c42a72f07dfa9dd25f221f4c06bc66b0f80b71fac9c0266f86052fbf39de");
   // Another dot model prints the same picture otherwise.
   EXPECT_NE(halftonedBytes(DotSize::kDiameter200, levels, kWidth, kHeight), first);
 }
@@ -98,6 +98,28 @@ TEST(PhotoHalftoner, SpreadsLightAndDarkGreysWithoutWorms) {
         anisotropyDb(flatPatch(*plain, plainLevels.levelOfGrey[grey], 192), 32, 32, 64);
     EXPECT_LT(photoDb, 1.5) << "grey " << grey;
     EXPECT_GT(plainDb, photoDb + 2) << "grey " << grey;
+  }
+}
+
+// Mid greys are where the published weights, made for dots that do not
+// overlap, let the photo halftone pair its dots vertically: a dot below an
+// inked one spreads less new ink, and little error goes straight down. The
+// weights fitted for the dot spread the dots of every grey as evenly as
+// noise; here a dark grey, the mid greys where the pairs were worst, and
+// the greys of a checkerboard and of one dot in four, through each dot
+// size's own tables: within 1.5 dB for the usual dot, within 2 dB for the
+// others (the 2.0 dot's grey 28 reads 1.7 dB; the published weights put
+// 3 to 11 dB on the larger dots).
+TEST(PhotoHalftoner, SpreadsMidGreysWithoutPairsOrLattices) {
+  const LevelTable levels = photoLevelTable(3);
+  for (int s = 0; s < kDotSizeCount; ++s) {
+    const DotSize size = static_cast<DotSize>(s);
+    const double most = size == kDefaultDotSize ? 1.5 : 2.0;
+    for (int grey : {28, 55, 120, 136, 155}) {
+      std::unique_ptr<Halftoner> photo = photoHalftoner(size);
+      const Patch patch = flatPatch(*photo, levels.levelOfGrey[grey], 256);
+      EXPECT_LT(anisotropyDb(patch, 32, 32, 96), most) << dotSizeName(size) << " grey " << grey;
+    }
   }
 }
 

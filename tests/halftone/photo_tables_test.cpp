@@ -1,34 +1,37 @@
-// The tables the photo halftone is built from: the published coefficients
-// as the build read them, the tone tables it measured, the plan of a level
-// and the level tables of the densities.
+// The tables the photo halftone is built from: the fitted weights as the
+// build read them, the tone tables it measured, the plan of a level and the
+// level tables of the densities.
 #include "halftone/photo_tables.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
 
 #include "gtest/gtest.h"
 
 namespace kantero {
 namespace {
 
-// Rows typed from the published table (variable_coefficients.tsv, the
-// interpolated weights of Zhou and Fang and their strengths), in 1024ths
-// rounded; the weight below takes what is left so that the three sum to
-// 1024.
-TEST(PhotoTables, CoefficientsAreThePublishedOnes) {
+// Rows typed from the fitted table (photo_weights.tsv) for each dot size:
+// the build read every column into its place, and the weights to the next
+// dot and behind below leave the dot below the rest.
+TEST(PhotoTables, WeightsAreThoseOfTheDataFile) {
   struct Row {
-    int level;
-    double right, downLeft;
-    int strength;
+    int size, row, ahead, behindBelow, noise;
   };
   const Row rows[] = {
-      {0, 0.722222222, 0.000000000, 0},   {10, 0.539423935, 0.227902255, 7},
-      {64, 0.364113641, 0.432194322, 50}, {80, 0.387643876, 0.450084501, 100},
-      {95, 0.341173412, 0.368993690, 17}, {127, 0.352693527, 0.360663607, 100},
+      // ROWS
   };
   for (const Row& row : rows) {
-    const VariableCoefficients& c = photoCoefficients()[row.level];
-    EXPECT_EQ(c.ahead, static_cast<int>(row.right * 1024 + 0.5)) << row.level;
-    EXPECT_EQ(c.behindBelow, static_cast<int>(row.downLeft * 1024 + 0.5)) << row.level;
-    EXPECT_EQ(c.ahead + c.behindBelow + c.below, 1024) << row.level;
-    EXPECT_EQ(c.strengthPercent, row.strength) << row.level;
+    SCOPED_TRACE(std::to_string(row.size) + " row " + std::to_string(row.row));
+    const PhotoWeights& w = photoWeights(static_cast<DotSize>(row.size))[row.row];
+    EXPECT_EQ(w.ahead, row.ahead);
+    EXPECT_EQ(w.behindBelow, row.behindBelow);
+    EXPECT_EQ(w.noise, row.noise);
+  }
+  for (int s = 0; s < kDotSizeCount; ++s) {
+    for (const PhotoWeights& w : photoWeights(static_cast<DotSize>(s)))
+      ASSERT_LE(w.ahead + w.behindBelow, kWeightOne) << s;
   }
 }
 
@@ -46,18 +49,24 @@ TEST(PhotoTables, ToneTablesRunFromBlackToWhiteWithoutTurningBack) {
   }
 }
 
-// Mid grey at half the dots: row 127 of the table (share 1/2 is level
-// 255 - 128), 361 and 369 of 1024, strength 100 % halved to a raise of at
-// most 127 * 2056 / 256 = 1020 (a quarter of the darkness of a dot).
+// Mid grey at half the dots: row 255 - 128 = 127 of the 1.41 table (half
+// of 255 is 127.5, rounded up), its weights and noise as they are; the
+// wanted darkness is (16320 - 8192) * 4096 / 16320, rounded.
 TEST(PhotoTables, PlanOfALevelWorkedByHand) {
-  const PhotoLevel level = planLevel(photoCoefficients(), 128 * 64, kPhotoOne / 2);
-  EXPECT_EQ(level.wanted, 2040);  // (16320 - 8192) * 4096 / 16320, rounded
-  EXPECT_EQ(level.ahead, 361);
-  EXPECT_EQ(level.behindBelow, 369);
-  EXPECT_EQ(level.noise, 2056);
+  EXPECT_EQ(weightRowOfShare(kPhotoOne / 2), 127);
+  EXPECT_EQ(weightRowOfShare(kPhotoOne), 0);
+  EXPECT_EQ(weightRowOfShare(0), 255);
+  const WeightTable& weights = photoWeights(DotSize::kDiameter141);
+  const PhotoLevel level = planLevel(weights, 128 * 64, kPhotoOne / 2);
+  EXPECT_EQ(level.wanted, 2040);
+  EXPECT_EQ(level.ahead, weights[127].ahead);
+  EXPECT_EQ(level.behindBelow, weights[127].behindBelow);
+  EXPECT_EQ(level.noise, weights[127].noise);
+  EXPECT_FALSE(level.solid);
   // Black and white.
-  EXPECT_EQ(planLevel(photoCoefficients(), 0, kPhotoOne).wanted, kPhotoOne);
-  EXPECT_EQ(planLevel(photoCoefficients(), 255 * 64, 0).wanted, 0);
+  EXPECT_EQ(planLevel(weights, 0, kPhotoOne).wanted, kPhotoOne);
+  EXPECT_TRUE(planLevel(weights, 0, kPhotoOne).solid);
+  EXPECT_EQ(planLevel(weights, 255 * 64, 0).wanted, 0);
 }
 
 TEST(PhotoTables, DensityShiftsGreysDarkerOrLighter) {
@@ -80,6 +89,11 @@ TEST(PhotoTables, DensityShiftsGreysDarkerOrLighter) {
     const LevelTable table = photoLevelTable(density);
     for (int g = 1; g < 256; ++g)
       ASSERT_GE(table.levelOfGrey[g], table.levelOfGrey[g - 1]) << density;
+    // The density curves of the photo halftone are these tables.
+    const LevelTable curve = levelTableForCurve(density, HalftoneMethod::kPhoto);
+    EXPECT_TRUE(std::equal(std::begin(curve.levelOfGrey), std::end(curve.levelOfGrey),
+                           std::begin(table.levelOfGrey)))
+        << density;
   }
 }
 

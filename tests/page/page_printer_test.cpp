@@ -6,15 +6,18 @@
 // and a job of two pages; a large error-diffusion page, halftoned in bands
 // on threads of the printer's own, gives the same stream on any number of
 // threads; a held page sends nothing until it is released, then the same
-// stream.
+// stream; the photo halftone of the setup's dot size, never in bands; rows
+// of finished dots.
 #include "page/page_printer.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "halftone/density.h"
+#include "halftone/photo_tables.h"
 #include "printer/models/models.h"
 #include "support/bytes.h"
 #include "support/memory_destination.h"
@@ -147,6 +150,76 @@ TEST(PagePrinter, RowsAsGreyEitherWayRoundOrAsLevelsGiveTheReferenceStream) {
       EXPECT_TRUE(job.printer.finished);
       EXPECT_EQ(job.printer.stream(), expected);
     }
+  }
+}
+
+// A Photo page is the photo halftoner of the setup's dot size on the
+// levels of the setup's table, whichever way its rows come; each dot size
+// gives a page of its own.
+TEST(PagePrinter, PhotoPagesAreThePhotoHalftoneOfTheSetupsDotSize) {
+  constexpr int kWidth = 53, kHeight = 24;
+  const std::vector<Bytes> grey = greyRows(kWidth, kHeight);
+  std::vector<std::string> streams;
+  for (int s = 0; s < kDotSizeCount; ++s) {
+    const DotSize size = static_cast<DotSize>(s);
+    SCOPED_TRACE(dotSizeName(size));
+    PageSetup setup = setupFor(HalftoneMethod::kPhoto, kWidth, kHeight);
+    setup.levels = photoLevelTable(5);
+    setup.dotSize = size;
+    std::unique_ptr<Halftoner> photo = photoHalftoner(size);
+    std::string expected = kReset;
+    alignas(64) uint8_t levels[kWidth + kLevelRowMargin] = {};
+    uint8_t dots[(kWidth + 7) / 8];
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) levels[x] = setup.levels.levelOfGrey[grey[y][x]];
+      photo->halftoneRow(y, levels, kWidth, dots);
+      expected += rasterLine(0, Bytes(dots, dots + sizeof dots));
+    }
+    expected += kEject;
+    for (bool asLevels : {false, true}) {
+      Job job;
+      job.pages.startPage(setup);
+      for (const Bytes& row : grey) {
+        if (asLevels) {
+          for (int x = 0; x < kWidth; ++x)
+            job.pages.levelRow()[x] = setup.levels.levelOfGrey[row[x]];
+          job.pages.addLevelRow();
+        } else {
+          job.pages.addGreyRow(row.data());
+        }
+      }
+      job.pages.finishPage();
+      EXPECT_EQ(job.printer.stream(), expected) << (asLevels ? "levels" : "grey");
+    }
+    for (const std::string& other : streams) EXPECT_NE(other, expected);
+    streams.push_back(expected);
+  }
+}
+
+// Rows of finished dots go out as they are, through the same rules as
+// halftoned ones: blank rows at the top join the offset and those at the
+// bottom are left out, copies repeat them, rows beyond the height are not
+// printed. The method of the setup does not touch them.
+TEST(PagePrinter, DotRowsGoOutAsTheyAreWithTheRulesOfHalftonedRows) {
+  constexpr int kWidth = 20;  // 3 bytes, the last half used
+  const Bytes blank(3, 0), a{0x81, 0x00, 0xF0}, b{0x00, 0x3C, 0x10};
+  const std::vector<Bytes> rows = {blank, blank, a, blank, b, blank, blank};
+  const std::string onePage =
+      verticalOffset(3) + rasterLine(0, a) + rasterLine(0, blank) + rasterLine(0, b) + kEject;
+  for (HalftoneMethod method : {HalftoneMethod::kErrorDiffusion, HalftoneMethod::kPhoto}) {
+    SCOPED_TRACE("method " + std::to_string(static_cast<int>(method)));
+    Job job;
+    PageSetup setup = setupFor(method, kWidth, static_cast<int>(rows.size()));
+    setup.offsetY = 1;
+    setup.skipTopBlankRows = setup.leaveOutBottomBlankRows = true;
+    setup.copies = 2;
+    job.pages.startPage(setup);
+    for (const Bytes& row : rows) job.pages.addDotRow(row.data());
+    job.pages.addDotRow(a.data());  // beyond the height
+    const PageEnd end = job.pages.finishPage();
+    EXPECT_EQ(end.rowsAdded, static_cast<int>(rows.size()));
+    EXPECT_EQ(end.copiesSent, 2);
+    EXPECT_EQ(job.printer.stream(), kReset + onePage + onePage);
   }
 }
 
@@ -344,6 +417,30 @@ TEST(PagePrinter, LargeErrorDiffusionPageIsTheReferenceOnAnyNumberOfThreads) {
                    (as == RowsAs::kGrey ? ", grey rows" : ", level rows"));
       EXPECT_TRUE(printedOnThreads(threads, setup, rows, as) == expected);
     }
+  }
+}
+
+// Only error diffusion is halftoned in bands: a Photo page large enough for
+// them is the photo halftoner's own, for the setup's dot size, on any
+// number of threads.
+TEST(PagePrinter, LargePhotoPageIsThePhotoHalftoneOnAnyNumberOfThreads) {
+  const std::vector<Bytes> rows = largePage();
+  PageSetup setup = setupFor(HalftoneMethod::kPhoto, kLargeWidth, kLargeHeight);
+  setup.levels = photoLevelTable(3);
+  setup.dotSize = DotSize::kDiameter160;
+  std::unique_ptr<Halftoner> photo = photoHalftoner(setup.dotSize);
+  std::vector<uint8_t> levels(kLargeWidth + kLevelRowMargin);
+  uint8_t dots[(kLargeWidth + 7) / 8];
+  std::string expected = kReset;
+  for (int y = 0; y < kLargeHeight; ++y) {
+    for (int x = 0; x < kLargeWidth; ++x) levels[x] = setup.levels.levelOfGrey[rows[y][x]];
+    photo->halftoneRow(y, levels.data(), kLargeWidth, dots);
+    expected += rasterLine(0, Bytes(dots, dots + sizeof dots));
+  }
+  expected += kEject;
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(std::string("KANTERO_THREADS=") + threads);
+    EXPECT_TRUE(printedOnThreads(threads, setup, rows, RowsAs::kGrey) == expected);
   }
 }
 
