@@ -127,6 +127,13 @@ TEST(CommandLine, EveryOptionAcceptsExactlyItsRange) {
       {"-r1", false},
       // letters match in either case, with either prefix
       {"-X100", true},
+      {"-Y100", true},
+      {"-P6", true},
+      {"-D4", true},
+      {"-S1", true},
+      {"-T0", true},
+      {"-R0", true},
+      {"-O5,5", true},
       {"/P3", true},
       {"/p3", true},
       {"-G5", true},

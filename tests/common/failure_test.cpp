@@ -1,12 +1,14 @@
 // A Failure's English reason and how the screen shows it: the words it was
 // raised with, or the message's English sense with the text or number put
-// in; on the screen, the message in its form.
+// in; on the screen, the message in its form. And the one line in which
+// kantero and its converters say why.
 #include "common/failure.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "common/reason_line.h"
 #include "common/screen.h"
 #include "gtest/gtest.h"
 #include "support/screen_texts.h"
@@ -66,6 +68,29 @@ TEST(Failure, ScreenShowsTheMessageInItsForm) {
     EXPECT_EQ(std::string(bytes, size), c.shown);
     std::free(bytes);
   }
+}
+
+// "WHO: WHAT: WHY" and a line end: a line end of any kind inside the reason
+// becomes a blank, so that the reason a front end takes from the last line
+// is whole; the names before it are left as they are.
+TEST(ReasonLine, IsOneLineWhateverTheReasonHolds) {
+  struct Case {
+    const char* why;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"Permission denied", "kantero: /dev/usb/lp0: Permission denied\n"},
+      {"two\nlines", "kantero: /dev/usb/lp0: two lines\n"},
+      {"DOS\r\nline end", "kantero: /dev/usb/lp0: DOS  line end\n"},
+      {"ends in a return\r", "kantero: /dev/usb/lp0: ends in a return \n"},
+      {"", "kantero: /dev/usb/lp0: \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(reasonLine("kantero", "/dev/usb/lp0", c.why), c.line);
+  }
+  EXPECT_EQ(reasonLine("PNG_ZUNO.EXE", "odd\rname.png", "cut off"),
+            "PNG_ZUNO.EXE: odd\rname.png: cut off\n");
 }
 
 }  // namespace

@@ -358,6 +358,11 @@ TEST(JpegStrips, RefuseOrWarnAboutDamagedFilesAsOneThreadDoes) {
   wrongNumber[inside + 1] = char(0xD0 + ((uint8_t(whole[inside + 1]) - 0xD0 + 3) & 7));
   std::string noEnd = whole.substr(0, whole.size() - 2);
   std::string lastRowCut = whole.substr(0, markers.back() + 2 + 10) + "\xFF\xD9";
+  // Eight whole intervals (21 to 28) and their markers gone: the numbers of
+  // the markers left still follow each other, but the scan holds fewer
+  // intervals than the frame.
+  std::string eightIntervalsGone = whole;
+  eightIntervalsGone.erase(markers[20] + 2, markers[28] - markers[20]);
   struct Damage {
     const char* name;
     std::string bytes;
@@ -378,6 +383,7 @@ TEST(JpegStrips, RefuseOrWarnAboutDamagedFilesAsOneThreadDoes) {
       {"bytes before a restart marker inside a strip", withBytesBefore(inside, "\x12\x34"), false},
       {"the end marker missing", noEnd},
       {"the last interval cut short", lastRowCut},
+      {"eight intervals gone inside the picture", eightIntervalsGone},
       {"bytes behind the end marker", whole + "trailing bytes"},
   };
   TempFolder folder;

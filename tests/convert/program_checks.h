@@ -18,10 +18,11 @@ namespace kantero::testing {
 // colourSpace names a value, and a time limit that only a hang reaches.
 inline RunResult runConverterProgram(const std::string& program, const std::string& input,
                                      const std::string& output,
-                                     std::optional<std::string> colourSpace = std::nullopt) {
+                                     std::optional<std::string> colourSpace = std::nullopt,
+                                     double timeLimitSeconds = 120) {
   RunOptions options;
   options.environment["KANTERO_COLOURSPACE"] = colourSpace;
-  options.timeLimitSeconds = 120;
+  options.timeLimitSeconds = timeLimitSeconds;
   return runProgram(program, {"KANTERO", input, output}, options);
 }
 

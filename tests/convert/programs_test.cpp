@@ -102,7 +102,9 @@ TEST_P(ConverterProgram, RefusesAnInputItCannotReadInOneLine) {
       {"/dev/zero", "not a regular file but a device"},
   };
   for (const Input& input : inputs) {
-    RunResult r = runConverterProgram(programPath(p), input.path, out);
+    // A refusal comes before anything is read: a converter that opens the
+    // FIFO or reads the device has long failed after 20 s.
+    RunResult r = runConverterProgram(programPath(p), input.path, out, std::nullopt, 20);
     EXPECT_TRUE(isCleanRefusal(r, p.name, input.path)) << input.path;
     EXPECT_NE(r.err.find(input.reason), std::string::npos) << r.err;
     EXPECT_FALSE(folder.exists("out.knp")) << input.path;

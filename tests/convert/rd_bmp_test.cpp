@@ -821,6 +821,13 @@ TEST_F(BmpReader, DamagedOrUnreadableFilesAreRefusedBeforeAnyRow) {
        "image-size field"},
       {"palette-size field far too large", with([](BmpFields& f) { f.paletteSize = 305402420; }),
        "palette-size field"},
+      // 100 entries of four bytes, where 224 bytes follow the header: fewer
+      // entries than bytes, but more than the entries those bytes hold.
+      {"palette-size field a little too large", with([](BmpFields& f) {
+         f.paletteSize = 100;
+         f.gap = 200;
+       }),
+       "palette-size field"},
       {"palette picture without a palette", with([](BmpFields& f) { f.palette.clear(); }),
        "without a palette"},
       {"pixels cut short",

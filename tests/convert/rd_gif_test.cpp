@@ -203,6 +203,14 @@ TEST(GifReaderTest, PlacesTheFirstImageOnAWhiteScreen) {
       second(s);
     };
   };
+  // Every one of the 256 indices shows on a screen wider than the image.
+  const auto everyIndexUsed = then(offset, [](GifRecipe& s) {
+    s.globalColours = 256;
+    s.usedIndices = 256;
+    s.screenWidth = 30;
+    s.width = 20;
+    s.height = 13;
+  });
   const PlacementCase cases[] = {
       {"global table, whole screen", [](GifRecipe&) {}, PixelFormat::kIndexed},
       {"local table only",
@@ -231,39 +239,17 @@ TEST(GifReaderTest, PlacesTheFirstImageOnAWhiteScreen) {
               s.height = 12;
             }),
        PixelFormat::kIndexed},
-      {"offset, every index used, none white",
-       then(offset,
-            [](GifRecipe& s) {
-              s.globalColours = 256;
-              s.usedIndices = 256;
-              s.screenWidth = 30;
-              s.width = 20;
-              s.height = 13;
-            }),
-       PixelFormat::kRgb},
+      {"offset, every index used, none white", everyIndexUsed, PixelFormat::kRgb},
       {"offset, every index used, one white",
-       then(offset,
-            [](GifRecipe& s) {
-              s.globalColours = 256;
-              s.usedIndices = 256;
-              s.screenWidth = 30;
-              s.width = 20;
-              s.height = 13;
-              s.whiteEntry = 77;
-            }),
-       PixelFormat::kIndexed},
+       then(everyIndexUsed, [](GifRecipe& s) { s.whiteEntry = 77; }), PixelFormat::kIndexed},
       {"transparent index", [](GifRecipe& s) { s.transparent = 4; }, PixelFormat::kIndexed},
+      // Index 0 is a transparent index like any other (its colour is no
+      // white), also where it fills the uncovered screen.
+      {"transparent index 0", [](GifRecipe& s) { s.transparent = 0; }, PixelFormat::kIndexed},
+      {"transparent index 0 and offset, every index used",
+       then(everyIndexUsed, [](GifRecipe& s) { s.transparent = 0; }), PixelFormat::kIndexed},
       {"transparent index and offset, every index used",
-       then(offset,
-            [](GifRecipe& s) {
-              s.globalColours = 256;
-              s.usedIndices = 256;
-              s.screenWidth = 30;
-              s.width = 20;
-              s.height = 13;
-              s.transparent = 9;
-            }),
-       PixelFormat::kIndexed},
+       then(everyIndexUsed, [](GifRecipe& s) { s.transparent = 9; }), PixelFormat::kIndexed},
       {"transparent index beyond the table",
        [](GifRecipe& s) {
          s.globalColours = 4;

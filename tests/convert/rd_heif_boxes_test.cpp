@@ -108,6 +108,10 @@ TEST(HeifClaimsTest, CodedPicturesAndGridsMayNotBeLargerThanTheirDeclaredSize) {
     r.tiles = tiles;
     return r;
   };
+  // libheif gives a turned grid its turned size.
+  FileRecipe turnedGrid = grid(64, 48, 2);
+  turnedGrid.gridWidth = 48;
+  turnedGrid.gridHeight = 64;
   const Case cases[] = {
       {"SPS of the declared size", with(hvcc(sps(64, 48))), ""},
       {"SPS one coding block larger", with(hvcc(sps(128, 112))), ""},
@@ -119,6 +123,7 @@ TEST(HeifClaimsTest, CodedPicturesAndGridsMayNotBeLargerThanTheirDeclaredSize) {
       {"grid of its declared size", grid(64, 48, 1), ""},
       {"grid larger than declared", grid(20000, 20000, 1), "the grid of image 2"},
       {"grid with the tiles it needs", grid(64, 48, 2), ""},
+      {"grid whose size is declared turned", turnedGrid, ""},
       {"grid with tiles enough for 100 pictures", grid(64, 48, 100), "tiles of grid image 2"},
   };
   for (const Case& c : cases) {
@@ -132,21 +137,36 @@ TEST(HeifClaimsTest, CodedPicturesAndGridsMayNotBeLargerThanTheirDeclaredSize) {
   }
 }
 
-// Whatever the bytes, the check ends: cut anywhere, every byte changed.
+// Whatever the bytes, the check ends, and either passes the file or
+// refuses it as damaged or as listing more than a converter reads: cut
+// anywhere, every byte changed. A cut leaves a box the check cannot
+// follow, which it leaves to libheif, so no cut file is refused here; some
+// changed bytes make a claim too large.
 TEST(HeifClaimsTest, AnyBytesAreSafeInput) {
   FileRecipe r;
   r.configuration = hvcc(sps(64, 48));
   r.grid = true;
   r.tiles = 2;
   const std::string file = makeFile(r);
-  for (size_t cut = 0; cut <= file.size(); ++cut) check(file.substr(0, cut));
+  ASSERT_EQ(check(file), "");
+  auto passesOrIsDamaged = [](const std::string& reason) {
+    return reason.empty() || reason.rfind("HEIF file is damaged: ", 0) == 0 ||
+           reason.rfind("HEIF file lists ", 0) == 0;
+  };
+  for (size_t cut = 0; cut < file.size(); ++cut) {
+    EXPECT_EQ(check(file.substr(0, cut)), "") << "cut after " << cut << " bytes";
+  }
+  int refused = 0;
   for (size_t at = 0; at < file.size(); ++at) {
     for (int value : {0x00, 0x01, 0x7F, 0xFF}) {
       std::string changed = file;
       changed[at] = char(value);
-      check(changed);
+      const std::string reason = check(changed);
+      EXPECT_TRUE(passesOrIsDamaged(reason)) << "byte " << at << " = " << value << ": " << reason;
+      if (!reason.empty()) ++refused;
     }
   }
+  EXPECT_GT(refused, 0) << "no changed byte reached the checks";
 }
 
 }  // namespace

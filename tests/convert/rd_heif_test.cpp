@@ -5,6 +5,7 @@
 // checked from the header.
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -161,6 +162,13 @@ TEST_F(HeifReaderTest, GivesThePrimaryImageAndSaysHowManyOthersAreLeftOut) {
   }
   EXPECT_NE(warnings.find("holds 3 images"), std::string::npos) << warnings;
   EXPECT_NE(warnings.find("2 others are left out"), std::string::npos) << warnings;
+
+  // Two images: one other is left out.
+  std::string two;
+  read(testing::samplesFolder() + "/heif/heif-enc_two_images.heic", &two);
+  EXPECT_NE(two.find("holds 2 images: its primary image is converted, 1 other is left out"),
+            std::string::npos)
+      << two;
 }
 
 // Colour 64 at alpha 128: straight alpha means a colour of 64 half covering
@@ -198,6 +206,47 @@ TEST_F(HeifReaderTest, DeepSamplesAreScaledToTheWholeEightBitRange) {
     }
     EXPECT_EQ(lowest, 0);
     EXPECT_EQ(highest, 255);
+  }
+}
+
+// Each deep sample becomes the nearest 8-bit value, value * 255 / maximum
+// rounded (maximum 1023 for 10 bits, 4095 for 12), as libheif decodes the
+// samples; truncating would take many of them one lower.
+TEST_F(HeifReaderTest, DeepSamplesAreRoundedToTheNearestEightBitValue) {
+  for (const char* name : {"heif-enc_10bit_lossless.heic", "heif-enc_12bit_lossless.avif"}) {
+    SCOPED_TRACE(name);
+    const std::string path = testing::samplesFolder() + "/heif/" + name;
+    heif_context* context = heif_context_alloc();
+    ASSERT_EQ(heif_context_read_from_file(context, path.c_str(), nullptr).code, heif_error_Ok);
+    heif_image_handle* handle = nullptr;
+    ASSERT_EQ(heif_context_get_primary_image_handle(context, &handle).code, heif_error_Ok);
+    heif_image* image = nullptr;
+    ASSERT_EQ(heif_decode_image(handle, &image, heif_colorspace_RGB,
+                                heif_chroma_interleaved_RRGGBB_LE, nullptr)
+                  .code,
+              heif_error_Ok);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const uint32_t maximum =
+        (1u << heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved)) - 1;
+    const int width = heif_image_get_width(image, heif_channel_interleaved);
+
+    const testing::Raster got = read(path);
+    ASSERT_EQ(got.info.width, width);
+    int roundedUp = 0;
+    for (size_t y = 0; y < got.rows.size(); ++y) {
+      for (size_t i = 0; i < size_t(width) * 3; ++i) {
+        const uint8_t* sample = plane + y * size_t(stride) + 2 * i;
+        const uint32_t value = std::min<uint32_t>(uint32_t(sample[0] | sample[1] << 8), maximum);
+        const uint32_t nearest = (value * 255 + maximum / 2) / maximum;
+        if (nearest != value * 255 / maximum) ++roundedUp;
+        ASSERT_EQ(got.rows[y][i], nearest) << "row " << y << ", sample " << i;
+      }
+    }
+    EXPECT_GT(roundedUp, 0) << "no sample tells rounding from truncation";
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
   }
 }
 
@@ -260,7 +309,11 @@ TEST(HeifConverterTest, HugeClaimsInSmallFilesAreRefusedWithinBounds) {
   const Case cases[] = {
       {"heif-enc_lossless.heic", 30000, 30000, "400 million"},
       {"heif-enc_lossless.avif", 30000, 30000, "400 million"},
-      {"heif-enc_lossy_alpha.heic", 19000, 19000, "MB"},
+      // 19000 x 19000 pixels of four 8-bit channels, three times over (the
+      // decoder's planes and libheif's copy): 4,332,000,000 bytes.
+      {"heif-enc_lossy_alpha.heic", 19000, 19000,
+       "HEIF picture of 19000 x 19000 pixels needs about 4131 MB to decode, more than the 256 MB "
+       "a converter may use"},
       {"heif-enc_lossless.heic", 65535, 65535, ""},
   };
   for (const Case& c : cases) {

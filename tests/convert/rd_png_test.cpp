@@ -5,6 +5,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -408,6 +409,46 @@ TEST_F(PngReaderTest, HarmlessDamageOnlyWarns) {
     } else {
       EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
       EXPECT_NE(warnings.find("warning: "), std::string::npos) << warnings;
+    }
+  }
+}
+
+// One row of 8-bit palette indices under a palette of two colours, made
+// by hand: libpng writes no index beyond the palette.
+std::string twoColourPaletteRow(const std::string& indices) {
+  const std::string row = std::string(1, '\0') + indices;  // filter type 0
+  uLongf size = compressBound(uLong(row.size()));
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(row.data()), uLong(row.size()));
+  packed.resize(size);
+  return std::string("\x89PNG\r\n\x1A\n", 8) +
+         makeChunk("IHDR", ihdr(uint32_t(indices.size()), 1, 8, PNG_COLOR_TYPE_PALETTE)) +
+         makeChunk("PLTE", "\x10\x20\x30\xF0\xE0\xD0") + makeChunk("IDAT", packed) +
+         makeChunk("IEND", "");
+}
+
+// An index beyond the palette, from the first one beyond it, is said once
+// and prints black; the palette's own indices say nothing.
+TEST_F(PngReaderTest, IndicesBeyondThePaletteAreSaidAndPrintBlack) {
+  const std::string warning = "indices beyond its palette of 2 colours; they print black";
+  struct Case {
+    std::string indices;
+    bool warned;
+  };
+  const Case cases[] = {{std::string("\0\1\1\0", 4), false},
+                        {std::string("\0\1\2\0", 4), true},
+                        {std::string("\0\xFF\2\1", 4), true}};
+  for (const Case& c : cases) {
+    std::string warnings;
+    const std::vector<Colour> colours = shown(read(twoColourPaletteRow(c.indices), &warnings));
+    EXPECT_EQ(warnings.find(warning) != std::string::npos, c.warned) << warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), c.warned ? 1 : 0) << warnings;
+    ASSERT_EQ(colours.size(), c.indices.size());
+    for (size_t x = 0; x < c.indices.size(); ++x) {
+      const uint8_t index = uint8_t(c.indices[x]);
+      const Colour black{0, 0, 0}, first{0x10, 0x20, 0x30}, second{0xF0, 0xE0, 0xD0};
+      EXPECT_TRUE(colours[x] == (index == 0 ? first : index == 1 ? second : black)) << x;
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "convert/knp_writer.h"
 #include "convert/orient.h"
 #include "convert/reduce.h"
+#include "convert/scratch_space.h"
 #include "convert/sinks_for_tests.h"
 #include "gtest/gtest.h"
 #include "support/temp_folder.h"
@@ -144,6 +146,47 @@ TEST(OrientStage, TurnsAPictureOnDiskAsInMemory) {
       }
     }
   }
+}
+
+// Up to its bound a picture is held in memory, beyond it on disk (in
+// TMPDIR); either way every byte reads back as it was written, in pieces
+// of any size at any offset.
+TEST(ScratchSpace, HoldsUpToItsBoundInMemoryAndMoreOnDiskReadingBackWhatWasWritten) {
+  TempFolder folder;
+  const char* before = std::getenv("TMPDIR");
+  const std::string kept = before != nullptr ? before : "";
+  setenv("TMPDIR", folder.path().c_str(), 1);
+  struct Case {
+    uint64_t bytes;
+    int64_t heldBytes;
+    bool inMemory;
+  };
+  const Case cases[] = {{1000, 1000, true}, {1001, 1000, false}, {1000, 0, false}, {0, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.heldBytes) + " held");
+    convert::ScratchSpace space(c.bytes, c.heldBytes);
+    EXPECT_EQ(space.memory() != nullptr, c.inMemory);
+    std::vector<uint8_t> written(c.bytes);
+    for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    // Back to front, in pieces of 1, 2, 3, ... bytes.
+    for (uint64_t end = c.bytes, piece = 1; end > 0; piece = piece % 37 + 1) {
+      const uint64_t length = std::min(piece, end);
+      space.write(end - length, written.data() + (end - length), length);
+      end -= length;
+    }
+    std::vector<uint8_t> read(c.bytes);
+    for (uint64_t at = 0; at < c.bytes; at += 300) {
+      space.read(at, read.data() + at, std::min<uint64_t>(300, c.bytes - at));
+    }
+    EXPECT_EQ(read, written);
+  }
+  if (before != nullptr) {
+    setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  // The file on disk has no name: nothing is left in TMPDIR.
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST(OrientStage, PassesOrientationOneRowByRowWithoutHoldingThePicture) {

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -189,9 +190,8 @@ TEST(Break, WhilePrintingAConvertedPictureEndsWithoutEjectAndLeavesNoTemporaryFo
     RunningProgram program(job.kantero(), arguments, toFifo);
     std::string received = readFifo(reader, 5000);
     ASSERT_EQ(received.size(), 5000u) << program.out();
-    // Time to fill the FIFO and stall.
-    pauseMilliseconds(300);
-    EXPECT_TRUE(program.running());
+    // kantero fills the FIFO and stalls in a write to it.
+    ASSERT_TRUE(program.waitUntilBlockedOn(SYS_write, fifo)) << program.out();
     EXPECT_EQ(folderEntries(job.folder.file("tmp")).size(), 1u)
         << "no private folder while it prints";
 

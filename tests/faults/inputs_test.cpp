@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "faults/faults.h"
+#include "support/pseudo_terminal.h"
 
 namespace kantero::testing {
 namespace {
@@ -217,6 +219,59 @@ TEST(FedInput, PictureFromAFifoPrintsWholeOrEndsWhereItIsCut) {
       EXPECT_GT(printed.size(), kReset.size());
     } else {
       EXPECT_EQ(printed, kReset);
+    }
+  }
+}
+
+// A read that fails in the middle of the rows (the picture comes through a
+// pseudo-terminal that hangs up while kantero waits for the next rows) ends
+// the run with the file's read-error message and exit code 3, after the
+// rows it had, without the eject, in either charset.
+TEST(FedInput, ReadThatFailsInTheRowsEndsWithTheReadErrorMessage) {
+  signal(SIGPIPE, SIG_IGN);
+  const std::string grey = knpGreyPicture(48, 36);
+  const std::string raw = rawRgbPicture(20, 10);
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string fed;  // what comes before the read that fails
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"KNP picture",
+       "PIC.KNP",
+       grey.substr(0, 12 + 48 * 20 + 17),
+       {"-x96", "-d4", "PIC.KNP"},
+       msg::kTempReadError},
+      {"raw picture",
+       "PIC.Q0",
+       raw.substr(0, 3 * 20 * 6 + 11),
+       {"-x60", "-d3", "PIC.Q0"},
+       msg::kQ0ReadError},
+  };
+  for (const Case& c : cases) {
+    for (Charset charset : {Charset::kUtf8, Charset::kShiftJis}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + charsetName(charset));
+      InputFolder input;
+      PseudoTerminal terminal;
+      ASSERT_EQ(unlink(input.folder.file(c.file).c_str()), 0);
+      ASSERT_EQ(symlink(terminal.path().c_str(), input.folder.file(c.file).c_str()), 0);
+      ASSERT_TRUE(terminal.write(c.fed));
+      RunOptions options = input.options();
+      options.environment["KANTERO_PRINTER"] = "-";
+      options.environment["LC_ALL"] = localeOf(charset);
+      RunningProgram program(kanteroProgram(), c.arguments, options);
+      const bool waited = program.waitUntilBlockedOn(SYS_read, terminal.path());
+      terminal.hangUp();
+      RunResult r = program.finish(60);
+      ASSERT_TRUE(waited) << "kantero never waited for the rest of the picture\n" << describeRun(r);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.exitCode, 3) << describeRun(r);
+      // The message follows the last progress line.
+      EXPECT_TRUE(endsWith(r.err, "\r" + line(charset, c.message))) << r.err;
+      EXPECT_GT(r.out.size(), kReset.size()) << "rows were printed before the failure";
+      EXPECT_FALSE(endsWith(r.out, kEject));
     }
   }
 }

@@ -131,11 +131,20 @@ TEST(BadRasterInput, MissingFileIsNamedInTheError) {
   EXPECT_EQ(r.out, "");
 }
 
+// CUPS starts a filter with five arguments, or six with the file: any
+// other count is no job.
 TEST(BadRasterInput, WrongArgumentCountShowsTheUsage) {
-  RunResult r = runProgram(filterProgram(), {"1", "user"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("Usage: "), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "");
+  const std::vector<std::vector<std::string>> wrong = {
+      {"1", "user"},
+      {"1", "user", "title", "1"},
+      {"1", "user", "title", "1", "", "job.ras", "more"},
+  };
+  for (const std::vector<std::string>& arguments : wrong) {
+    RunResult r = runProgram(filterProgram(), arguments);
+    EXPECT_EQ(r.exitCode, 1) << arguments.size() << " arguments";
+    EXPECT_NE(r.err.find("Usage: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 // A page larger than the printer's is cut to 2500 dots and 3800 rows, with
@@ -205,6 +214,9 @@ TEST(FilterOptions, PpdDefaultsAndJobOptions) {
   EXPECT_EQ(builtIn, stream("Dither=Knuth Density=3", ""));
   EXPECT_EQ(builtIn, stream("", "standard.ppd"));
   EXPECT_NE(builtIn, stream("Density=4", ""));
+  // The ends of the range are choices too (no warning).
+  EXPECT_NE(builtIn, stream("Density=1", ""));
+  EXPECT_NE(builtIn, stream("Density=10", ""));
   EXPECT_NE(builtIn, stream("Dither=Spiral", ""));
   EXPECT_EQ(stream("", "changed.ppd"), stream("Dither=Bayer Density=7", ""));
   EXPECT_EQ(stream("Dither=ErrorDiffusion", "changed.ppd"),
@@ -395,6 +407,37 @@ TEST(CancelledJob, PictureFilterStopsReadingStandardInput) {
   EXPECT_NE(r.err.find("INFO: the job was cancelled"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// SIGTERM while the copies of a page go out (a job of 60 copies whose
+// page header asks for them): the copy in progress ends and no further one
+// starts. The copies are made from memory, without
+// reading the stream, so only the filter's own question before each copy
+// stops them. (Bayer's checkerboard of grey 128 packs into runs, so that no
+// row's data holds the bytes of an eject.)
+TEST(CancelledJob, StopsBetweenTheCopiesOfAPage) {
+  RasterPage page = greyPage(1600, 1000, std::string(size_t{1600} * 1000, '\x80'));
+  page.copies = 60;
+  TempFolder folder;
+  folder.write("job.ras", rasterStream({page}));
+  RunOptions options;
+  options.environment["PPD"] = std::nullopt;
+  RunningProgram filter(filterProgram(),
+                        {"1", "user", "title", "60", "Dither=Bayer", folder.file("job.ras")},
+                        options);
+  // The first copy is out; the pipe holds only a few more.
+  ASSERT_TRUE(filter.waitForOutput(kEject)) << filter.err();
+  filter.signal(SIGTERM);
+  RunResult r = filter.finish(20);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("INFO: the job was cancelled; page 1"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("PAGE:"), std::string::npos) << r.err;
+  EXPECT_TRUE(endsWith(r.out, kEject));
+  const DecodedStream decoded = decodeStream(r.out, 1600);
+  ASSERT_FALSE(decoded.summary.error) << decoded.summary.error->message;
+  EXPECT_GE(decoded.pages.size(), 1u);
+  EXPECT_LT(decoded.pages.size(), 30u);
 }
 
 // A printer that goes away (the reader of standard output gone) is an

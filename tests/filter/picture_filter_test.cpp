@@ -94,6 +94,34 @@ TEST_F(PictureFilterTest, EveryFormatPrintsAsKanteroPrintsTheFile) {
   }
 }
 
+// What the converter warns of reaches the job's log as WARNING lines, and
+// the paper printed on is named as a dialog shows it.
+TEST_F(PictureFilterTest, SaysTheConvertersWarningsAndThePaperItPrintsOn) {
+  struct Case {
+    const char* picture;
+    const char* type;
+    const char* options;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"png/apngasm_3_frames.png", "image/png", "", "WARNING: PNG_ZUNO.EXE: "},
+      {"png/apngasm_3_frames.png", "image/png", "",
+       "warning: animated PNG: its default image is converted, 2 animation frames are left out\n"},
+      {"jpeg/libjpeg-turbo/testorig.jpg", "image/jpeg", "",
+       "INFO: printing the picture on A4 (2400 x 3100 dots), Knuth, density 3\n"},
+      {"jpeg/libjpeg-turbo/testorig.jpg", "image/jpeg", "media=B5",
+       "INFO: printing the picture on JIS B5 (2000 x 2600 dots), Knuth, density 3\n"},
+      {"jpeg/libjpeg-turbo/testorig.jpg", "image/jpeg", "PageSize=PostcardRotated copies=2",
+       "INFO: printing the picture on Postcard Long Edge (1600 x 800 dots)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " " + c.options);
+    RunResult r = filter(samplesFolder() + "/" + c.picture, c.type, c.options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
+}
+
 // The job's options against kantero's options for the same page. The
 // photograph is 1800 x 1200 as shown (its EXIF orientation turns the stored
 // 1200 x 1800): it fills A4's 2400 dots across, 1600 rows down.
@@ -133,6 +161,9 @@ TEST_F(PictureFilterTest, JobOptionsPrintAsKanterosOwnOptions) {
       {"US Letter", &portrait, "media=Letter", {"-y2900", "-o233,0", "-g1"}, "", ""},
       // Half the 2400 dots across, centred.
       {"scaling 50", &photo, "scaling=50", {"-x1200", "-o600,0", "-g1"}, "", ""},
+      // 100 % is the whole paper's width, as without scaling, and no
+      // refusal.
+      {"scaling 100", &photo, "scaling=100", {"-g1"}, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,6 +190,11 @@ TEST_F(PictureFilterTest, CopiesAreSentAndEjectedEachAndStandardInputServesAsThe
   RunResult piped = filter(photo, "image/jpeg", "", "1", true);
   ASSERT_EQ(piped.exitCode, 0) << piped.err;
   EXPECT_TRUE(piped.out == once.out);
+  // A picture of many times what one read of standard input takes.
+  const std::string large = samplesFolder() + "/jpeg/exif-orientation-examples/Landscape_6.jpg";
+  RunResult largePiped = filter(large, "image/jpeg", "", "1", true);
+  ASSERT_EQ(largePiped.exitCode, 0) << largePiped.err;
+  EXPECT_TRUE(largePiped.out == filter(large, "image/jpeg").out);
 }
 
 // A 24-bit BMP of width x height pixels, every one of grey `grey`.

@@ -106,6 +106,19 @@ TEST(DotSizeCalibration, MiddleSquaresPrintThePatternGreyThroughTheirOwnModel) {
     const double grey = 255 * (1 - sum / (double{kFullCoverage} * cells));
     EXPECT_NEAR(grey, DotSizeCalibration::patternGrey(size, 1), 2.0) << dotSizeName(size);
   }
+  // Each band is labelled with its own dot size, at the gap from the left
+  // edge.
+  for (int band = 0; band < kDotSizeCount; ++band) {
+    const std::string label =
+        std::string("DOT ") + dotSizeName(static_cast<DotSize>(band)) + " X PITCH";
+    const int top = firstBand + band * bandHeight;
+    for (int y = top; y < top + 7 * scale; ++y) {
+      for (int x = gap; x < gap + textWidth(label, scale); ++x) {
+        ASSERT_EQ(page.inked(x, y), textDotAt(label, scale, x - gap, y - top))
+            << label << " " << x << " " << y;
+      }
+    }
+  }
   // The title is there, at the gap from the left edge.
   bool titleInked = false;
   for (int y = 0; y < 7 * scale; ++y) {

@@ -85,19 +85,47 @@ TEST(Halftoner, Level32GivesEachMethodsPattern) {
   }
 }
 
-TEST(Halftoner, ErrorDiffusionDividesTowardZero) {
-  // 16 inks (error 16, 7 * 16 = 112 to the right); 40 + 7 = 47 stays white
-  // (error -17, -119 to the right); 40 + (-119 / 16) = 33 stays white. A
-  // division toward minus infinity would give 32 and ink the third dot.
+TEST(Halftoner, ErrorDiffusionDividesTowardZeroAndCarriesTheErrorsOn) {
+  // Row 0, levels 16, 40, 40: 16 inks (error 16, 7 * 16 = 112 to the
+  // right); 40 + 112 / 16 = 47 stays white (error -17, -119 to the right);
+  // 40 + (-119 / 16) = 33 stays white (error -31). A division toward minus
+  // infinity would give 32 and ink the third dot.
+  //
+  // The row below receives 3 * 16 = 48 below left of column 0, then
+  // 5 * 16 + 3 * (-17) = 29 under column 0, 16 + 5 * (-17) + 3 * (-31) = -162
+  // under column 1 and -17 + 5 * (-31) = -172 under column 2.
+  //
+  // Row 1, levels 0, 42, 56: 0 + 29 / 16 = 1 inks (error 1, so -162 + 7 =
+  // -155 under column 1); 42 + (-155 / 16) = 42 - 9 = 33 stays white (error
+  // -31, so -172 - 217 = -389 under column 2); 56 + (-389 / 16) = 56 - 24 =
+  // 32 inks. Dividing -155 toward minus infinity would ink the middle dot;
+  // a share of the error pushed with a wrong weight, or not pushed at all,
+  // moves one of the three values across 32.
+  //
+  // Row 2 takes what rows 0 and 1 carried on: 5 * 1 + 3 * (-31) = -88
+  // under column 0, 1 + 5 * (-31) + 3 * 32 = -58 under column 1 and
+  // -31 + 5 * 32 = 129 under column 2. Levels 0, 0, 28: 0 + (-88 / 16) = -5
+  // inks (error -5, so -58 - 35 = -93); 0 + (-93 / 16) = -5 inks (error -5,
+  // so 129 - 35 = 94); 28 + 94 / 16 = 33 stays white. Had the errors carried
+  // on been divided toward minus infinity, even where each dot came out the
+  // same (-119 / 16 as -8 in row 0), the third would be 32 and inked.
+  struct Step {
+    uint8_t levels[3];
+    bool inked[3];
+  };
+  const Step steps[] = {
+      {{16, 40, 40}, {true, false, false}},
+      {{0, 42, 56}, {true, false, true}},
+      {{0, 0, 28}, {true, true, false}},
+  };
   ErrorDiffusion halftoner;
   Row row;
-  row.levels[0] = 16;
-  row.levels[1] = 40;
-  row.levels[2] = 40;
-  halftoner.halftoneRow(0, row.levels, 3, row.dots);
-  EXPECT_TRUE(row.dot(0));
-  EXPECT_FALSE(row.dot(1));
-  EXPECT_FALSE(row.dot(2));
+  for (int r = 0; r < 3; ++r) {
+    std::memcpy(row.levels, steps[r].levels, 3);
+    halftoner.halftoneRow(r, row.levels, 3, row.dots);
+    for (int x = 0; x < 3; ++x)
+      EXPECT_EQ(row.dot(x), steps[r].inked[x]) << "row " << r << " x " << x;
+  }
 }
 
 TEST(Halftoner, ErrorDiffusionStartsFreshForEachHalftoner) {
@@ -134,10 +162,12 @@ TEST(Halftoner, EveryMethodMatchesThePlainRulesOnRandomPictures) {
     for (int width : {1, 7, 8, 9, 333, 2500}) {
       DitherMatrix user;
       for (int16_t& t : user) t = static_cast<int16_t>(random() % 64);
-      const DitherMatrix& matrix =
-          method == HalftoneMethod::kUserMatrix ? user : builtInMatrix(method);
-      testing::Matrix referenceMatrix;
-      for (int k = 0; k < 64; ++k) referenceMatrix[k] = matrix[k];
+      // The reference dithers with the typed copies of the built-in
+      // matrices, never the program's own.
+      testing::Matrix referenceMatrix = testing::builtInMatrix(static_cast<int>(method));
+      if (method == HalftoneMethod::kUserMatrix) {
+        for (int k = 0; k < 64; ++k) referenceMatrix[k] = user[k];
+      }
       testing::ReferenceHalftoner reference(static_cast<int>(method), referenceMatrix);
       std::unique_ptr<Halftoner> halftoner = halftonerFor(method, user);
       Row row;

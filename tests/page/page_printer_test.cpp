@@ -265,6 +265,32 @@ TEST(PagePrinter, BlankRowsJoinTheOffsetAtTheTopAndAreLeftOutAtTheBottom) {
   }
 }
 
+// Whether a row is blank is judged on every dot of the page's width, the
+// last partial byte too; blank rows at the top of a page that lies at the
+// top of the printable area give no vertical offset at all.
+TEST(PagePrinter, RowInkedOnlyInItsLastDotIsNoBlankRow) {
+  constexpr int kWidth = 13;
+  Bytes lastDot(kWidth, 255);
+  lastDot[kWidth - 1] = 0;
+  const Bytes white(kWidth, 255);
+  for (int offsetY : {0, 2}) {
+    SCOPED_TRACE("offset " + std::to_string(offsetY));
+    Job job;
+    PageSetup setup = setupFor(HalftoneMethod::kThreshold, kWidth, 4);
+    setup.offsetY = offsetY;
+    setup.skipTopBlankRows = setup.leaveOutBottomBlankRows = true;
+    job.pages.startPage(setup);
+    for (const Bytes* row : std::vector<const Bytes*>{&lastDot, &white, &lastDot, &white}) {
+      job.pages.addGreyRow(row->data());
+    }
+    job.pages.finishPage();
+    const std::string inked = rasterLine(0, Bytes{0x00, 0x08});
+    const std::string blank = rasterLine(0, Bytes{0x00, 0x00});
+    EXPECT_EQ(job.printer.stream(), kReset + (offsetY > 0 ? verticalOffset(offsetY) : "") + inked +
+                                        blank + inked + kEject);
+  }
+}
+
 // The copies are the page's own rows again, each ejected, its blank rows
 // at the top and the bottom left out as on the first; a stop asked for
 // between copies ends them there.
@@ -516,6 +542,9 @@ TEST(PagePrinter, HeldPageSendsNothingUntilReleasedThenTheRowsSent) {
       {"error diffusion in bands, 300 rows and a copy", HalftoneMethod::kErrorDiffusion, "4", 300,
        2},
       {"ordered dithering, 10 rows", HalftoneMethod::kBayer, "4", 10, 1},
+      // Past the white rows at the top: ordered dithering stays itself on
+      // a page large enough for bands.
+      {"ordered dithering, 40 rows", HalftoneMethod::kBayer, "4", 40, 1},
       {"no row", HalftoneMethod::kErrorDiffusion, "4", 0, 1},
   };
   for (const Case& c : cases) {

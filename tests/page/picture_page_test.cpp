@@ -1,9 +1,11 @@
 // The pull loop over a picture: which source rows it reads and samples,
 // what progress it reports, that a stop ends it between rows, and that the
 // rows it hands on print as the reference halftoner's dots of the sampled
-// levels; that a picture failing mid-page has the rows before it printed,
-// also when the page goes in bands; and that a held page, read whole and
-// sent afterwards, asks, reports, sends and fails as the loop does.
+// levels, each halftoned as its row of the page, at the layout's offsets,
+// with the page reported finished before its eject; that a picture failing
+// mid-page has the rows before it printed, also when the page goes in bands;
+// and that a held page, read whole and sent afterwards, asks, reports, sends
+// and fails as the loop does.
 #include "page/picture_page.h"
 
 #include <cstdlib>
@@ -119,6 +121,69 @@ TEST(AddPictureRows, ReadsEachSourceRowOnceReportsProgressAndPrintsTheSampledLev
   std::string expected = testing::kReset;
   for (const Bytes& row : levels) expected += testing::rasterLine(0, reference.next(row));
   EXPECT_EQ(printed.stream, expected + testing::kEject);
+}
+
+// Logs the progress, and the page's end with the number of blocks the
+// printer had by then.
+class EndWatchingEvents final : public PageEvents {
+ public:
+  explicit EndWatchingEvents(const MemoryDestination& printer) : printer_(printer) {}
+  void progress(int done, int total) override {
+    lines.push_back(std::to_string(done) + "/" + std::to_string(total));
+  }
+  void pageFinished() override {
+    lines.push_back("finished after block " + std::to_string(printer_.blocks.size()));
+  }
+  std::vector<std::string> lines;
+
+ private:
+  const MemoryDestination& printer_;
+};
+
+TEST(AddPictureRows, PrintsEachRowAtItsPageRowAndTheLayoutsOffsetsThenReportsTheEndBeforeTheEject) {
+  // 3 x 2 levels printed 8 x 5 (rows 0, 0, 0, 1, 1; columns 0, 0, 0, 1, 1,
+  // 1, 2, 2), 3 dots in and 2 rows down.
+  const std::vector<Bytes> source = {{10, 33, 60}, {40, 20, 5}};
+  LevelPicture picture(3, source);
+  LayoutRequest request;
+  request.printWidth = 8;
+  request.offsetX = 3;
+  request.offsetY = 2;
+  const PageLayout layout = layOutPage(request, 3, 2, kanteroModel());
+  ASSERT_EQ(layout.width, 8);
+  ASSERT_EQ(layout.height, 5);
+
+  MemoryDestination printer;
+  EndWatchingEvents events(printer);
+  PrinterChannel channel(printer, events, 0);
+  PagePrinter pages(kanteroModel(), channel, events);
+  pages.startJob();
+  PageSetup setup;
+  setup.method = HalftoneMethod::kKnuth;
+  setup.placeAs(layout);
+  pages.startPage(setup);
+  EXPECT_EQ(addPictureRows(picture, layout, pages).rows, 5);
+  pages.finishPage();
+
+  // Each output row is halftoned as row i of the page, so that the matrix
+  // moves on where a source row repeats.
+  const int sourceOf[5] = {0, 0, 0, 1, 1};
+  const int columnOf[8] = {0, 0, 0, 1, 1, 1, 2, 2};
+  testing::ReferenceHalftoner reference(1, testing::kKnuth);
+  std::string expected = testing::kReset + testing::verticalOffset(2);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 5; ++i) {
+    Bytes levels;
+    for (int x : columnOf) levels.push_back(source[static_cast<size_t>(sourceOf[i])][x]);
+    expected += testing::rasterLine(3, reference.next(levels));
+    lines.push_back(std::to_string(sourceOf[i] + 1) + "/2");
+  }
+  EXPECT_EQ(printer.stream(), expected + testing::kEject);
+  EXPECT_EQ(picture.calls,
+            (std::vector<std::string>{"advance 0", "sample", "advance 1", "sample"}));
+  // Every row is out when the end is reported; only the eject follows.
+  lines.push_back("finished after block " + std::to_string(printer.blocks.size() - 1));
+  EXPECT_EQ(events.lines, lines);
 }
 
 TEST(AddPictureRows, StopEndsTheLoopBetweenRows) {

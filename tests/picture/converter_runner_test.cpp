@@ -78,21 +78,25 @@ TEST_F(ConverterRunner, OnlyTheLastOfAConvertersLinesAreKept) {
   EXPECT_EQ(lines.substr(lines.size() - 5), "last\n");
 }
 
-// The grey formula reaches the converter in its own environment, once,
-// whatever this process holds, and this process's environment is left as
-// it was.
+// The grey formula reaches the converter in its own environment, once in
+// the environment execve hands over (which the converter's shell reads
+// from /proc: the shell itself would make a variable given twice single),
+// whatever this process holds, with every other variable of this process
+// (one whose name only begins with the formula's too), and this process's
+// environment is left as it was.
 TEST_F(ConverterRunner, ChildGetsTheGreyFormulaInAnEnvironmentOfItsOwn) {
   converter("ENV_ZUNO.EXE",
-            "{ /usr/bin/env | /bin/grep -c '^KANTERO_COLOURSPACE='; printf '%s %s' "
-            "\"$KANTERO_COLOURSPACE\" "
-            "\"$1\"; } > \"$3\"");
+            "{ /usr/bin/tr '\\0' '\\n' < /proc/$$/environ | /bin/grep -c '^KANTERO_COLOURSPACE='; "
+            "printf '%s %s %s' "
+            "\"$KANTERO_COLOURSPACE\" \"$1\" \"$KANTERO_COLOURSPACE_NOTE\"; } > \"$3\"");
+  setenv("KANTERO_COLOURSPACE_NOTE", "kept", 1);
   struct Case {
     const char* before;  // in this process; nullptr unset
     ColourSpace colourSpace;
     const char* seen;
   };
-  for (Case c : {Case{nullptr, kHsv, "1\n1 KANTERO"}, Case{"7", kNtsc, "1\n0 KANTERO"},
-                 Case{"0", kHsv, "1\n1 KANTERO"}}) {
+  for (Case c : {Case{nullptr, kHsv, "1\n1 KANTERO kept"}, Case{"7", kNtsc, "1\n0 KANTERO kept"},
+                 Case{"0", kHsv, "1\n1 KANTERO kept"}}) {
     SCOPED_TRACE(c.before == nullptr ? "unset" : c.before);
     if (c.before == nullptr) {
       unsetenv("KANTERO_COLOURSPACE");
@@ -107,6 +111,7 @@ TEST_F(ConverterRunner, ChildGetsTheGreyFormulaInAnEnvironmentOfItsOwn) {
               std::string(c.before == nullptr ? "unset" : c.before));
   }
   unsetenv("KANTERO_COLOURSPACE");
+  unsetenv("KANTERO_COLOURSPACE_NOTE");
 }
 
 TEST_F(ConverterRunner, SeveralConversionsAtOnceEachHaveAFolderOfTheirOwn) {
@@ -128,18 +133,35 @@ TEST_F(ConverterRunner, SeveralConversionsAtOnceEachHaveAFolderOfTheirOwn) {
   EXPECT_TRUE(tmpEntries().empty());
 }
 
+// The converters a break handler is to end, read before it runs.
+std::vector<pid_t> gConverters;
+
 // What a break handler does (endEveryConversion), while three conversions
 // run in three threads of a process of their own (one of them streamed, its
-// reader waiting for the output): every converter ends and every folder
-// goes.
+// reader waiting for the output): every converter has ended by the time it
+// returns and every folder goes. Before them, that process ran more
+// conversions one after another than may run at once, each giving its
+// folder back.
 TEST_F(ConverterRunner, BreakEndsEveryConverterAndRemovesEveryLiveFolder) {
   mkdir(tools_.file("pids").c_str(), 0700);
+  converter("QUICK_ZUNO.EXE", ": > \"$3\"");
   converter("HANG_ZUNO.EXE", "echo $$ > \"" + tools_.file("pids") + "/$2\"; exec /bin/sleep 60");
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    try {
+      for (int i = 0; i <= kMaxLiveConversions; ++i) {
+        ConversionFolder folder;
+        convertPicture(formatOf("QUICK_ZUNO.EXE"), "quick", folder, kNtsc);
+      }
+    } catch (...) {
+      _exit(4);
+    }
     signal(SIGUSR1, [](int) {
       endEveryConversion();
+      for (pid_t converter : gConverters) {
+        if (kill(converter, 0) == 0) _exit(5);
+      }
       _exit(0);
     });
     for (const char* picture : {"a", "b", "c"}) {
@@ -161,6 +183,17 @@ TEST_F(ConverterRunner, BreakEndsEveryConverterAndRemovesEveryLiveFolder) {
       if (waited > 2000) _exit(2);
       testing::pauseMilliseconds(5);
     }
+    for (const std::string& name : testing::folderEntries(tools_.file("pids"))) {
+      std::string pid;
+      // The converter may not have written the whole line yet.
+      for (int waited = 0;
+           (pid = testing::readFile(tools_.file("pids/" + name))).find('\n') == std::string::npos;
+           ++waited) {
+        if (waited > 2000) _exit(2);
+        testing::pauseMilliseconds(5);
+      }
+      gConverters.push_back(std::stoi(pid));
+    }
     raise(SIGUSR1);
     _exit(3);
   }
@@ -170,6 +203,8 @@ TEST_F(ConverterRunner, BreakEndsEveryConverterAndRemovesEveryLiveFolder) {
   // Ended, not waited for: each converter would sleep for a minute.
   EXPECT_LT(testing::monotonicSeconds() - start, 30);
   ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 4) << "a conversion after many others found no folder";
+  ASSERT_NE(WEXITSTATUS(status), 5) << "a converter still ran when the break handler returned";
   ASSERT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(tmpEntries().empty()) << tmpEntries().size() << " folders stayed behind";
   const std::vector<std::string> pids = testing::folderEntries(tools_.file("pids"));
@@ -184,6 +219,7 @@ TEST_F(ConverterRunner, BreakEndsEveryConverterAndRemovesEveryLiveFolder) {
 TEST_F(ConverterRunner, FailedConversionIsTheFormatsMessageWithItsReason) {
   converter("FAIL_ZUNO.EXE",
             "echo \"FAIL_ZUNO.EXE: $2: warning: odd\" >&2; "
+            "echo \"FAIL_ZUNO.EXE: $2: warning: odder\" >&2; "
             "echo \"FAIL_ZUNO.EXE: $2: not a picture\" >&2; exit 1");
   converter("KILLED_ZUNO.EXE", "kill -9 $$");
   converter("WARN_ZUNO.EXE", "echo \"WARN_ZUNO.EXE: $2: warning: odd\" >&2; : > \"$3\"");

@@ -168,29 +168,34 @@ TEST(FileDestination, FileWithoutWritePermissionIsAnUnusablePrinter) {
 // A file that cannot grow (a full disk, played by a file size limit) takes
 // only part of the page: the run ends with exit code 9, never as printed,
 // whether the write that fails comes in the middle of the page or when the
-// page is finished, and no printer file is made.
+// page is finished, and no printer file is made. The page is said to be
+// printed only when its rows were all taken and the eject was not.
 TEST(FileDestination, FileThatCannotGrowIsABlockNotTaken) {
   struct Case {
     PrintJob job;
-    long limit;
+    long limit;  // bytes the file can hold; below 0: that many less than the page
   };
   const Case cases[] = {
       {printJobs()[0], 20000},
       {printJobs()[1], 20000},
       {{"small KNP page", {"-x200", "-y150", "PICTURE.KNP"}}, 2000},
+      // Every row fits but the eject: the page fails when it is finished.
+      {{"small KNP page without room for its eject", {"-x200", "-y150", "PICTURE.KNP"}}, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.job.name);
     std::string reference = fileDestinationBytes(c.job);
-    ASSERT_GT(reference.size(), static_cast<size_t>(c.limit));
+    const long limit = c.limit > 0 ? c.limit : static_cast<long>(reference.size()) + c.limit;
+    ASSERT_GT(reference.size(), static_cast<size_t>(limit));
     TempFolder folder;
     preparePictureFolder(folder);
     RunOptions options = printerOptions(folder.file("printer.out"), folder, 30);
-    options.fileSizeLimit = c.limit;
+    options.fileSizeLimit = limit;
     RunResult r = runProgram(kanteroProgram(), c.job.arguments, options);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 9) << r.out << r.err;
     EXPECT_TRUE(endsWith(r.out, kNotAll)) << r.out;
+    EXPECT_EQ(r.out.find(kFinished) != std::string::npos, c.limit < 0) << r.out;
     EXPECT_NE(r.err.find("kantero: " + folder.file("printer.out") + ": File too large"),
               std::string::npos)
         << r.err;

@@ -4,8 +4,8 @@
 // printing to one file, and with the stream on standard output.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -76,13 +76,8 @@ RunResult runEnding(const TempFolder& folder, const Ending& ending,
     const std::string picture = knpGreyPicture(100, 80);
     EXPECT_EQ(write(fd, picture.data(), 12 + 100 * 20), 12 + 100 * 20);
     // Once kantero has read what the FIFO holds, it prints those rows and
-    // waits for the next: the middle of the page.
-    const double deadline = monotonicSeconds() + 20;
-    int unread = 1;
-    while (unread > 0 && monotonicSeconds() < deadline && ioctl(fd, FIONREAD, &unread) == 0) {
-      pauseMilliseconds(10);
-    }
-    pauseMilliseconds(100);
+    // waits in a read for the next: the middle of the page.
+    EXPECT_TRUE(program.waitUntilBlockedOn(SYS_read, folder.file("fed.KNP"))) << program.out();
     kill(-program.pid(), SIGINT);
     RunResult r = program.finish();
     close(fd);
@@ -355,12 +350,6 @@ TEST(PrinterFile, RegularFileUnderDevIsAFile) {
   unlink(path.c_str());
 }
 
-// Bytes a FIFO written by fd still holds.
-int unreadBytes(int fd) {
-  int unread = 0;
-  return ioctl(fd, FIONREAD, &unread) == 0 ? unread : 0;
-}
-
 // Two runs printing to one file at the same time: the file always holds
 // one whole page, of one run or the other. Each run reads its picture from
 // a FIFO that the test feeds in two halves, so that both have started their
@@ -393,11 +382,10 @@ TEST(PrinterFile, TwoRunsOnOneFileLeaveOneWholePage) {
     const size_t half = picture.size() / 2;
     for (int fd : {toA, toB})
       ASSERT_EQ(write(fd, picture.data(), half), static_cast<ssize_t>(half));
-    const double deadline = monotonicSeconds() + 20;
-    while ((unreadBytes(toA) > 0 || unreadBytes(toB) > 0) && monotonicSeconds() < deadline) {
-      pauseMilliseconds(10);
-    }
-    pauseMilliseconds(50);
+    // Both have read their half and wait for the rest in the middle of
+    // their pages, each with its private file open.
+    ASSERT_TRUE(a.waitUntilBlockedOn(SYS_read, folder.file("A.KNP"))) << a.out();
+    ASSERT_TRUE(b.waitUntilBlockedOn(SYS_read, folder.file("B.KNP"))) << b.out();
     for (int fd : {toA, toB}) {
       ASSERT_EQ(write(fd, picture.data() + half, picture.size() - half),
                 static_cast<ssize_t>(picture.size() - half));
@@ -442,6 +430,37 @@ TEST(PrinterFile, StandardOutputCarriesTheStreamAndNothingElse) {
     EXPECT_TRUE(folder.read("piped.png") == folder.read("file.png"));
     EXPECT_FALSE(folder.read("piped.png").empty());
   }
+}
+
+// Only "-" itself is standard output: a name that starts with '-' is a file
+// like any other.
+TEST(PrinterFile, NameThatStartsWithADashIsAFile) {
+  const PrintJob& job = printJobs()[1];
+  const std::string reference = fileDestinationBytes(job);
+  TempFolder folder;
+  preparePictureFolder(folder);
+  RunResult r = runProgram(kanteroProgram(), job.arguments, printerOptions("-page.prn", folder));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(folder.read("-page.prn") == reference);
+  EXPECT_TRUE(endsWith(r.out, kFinished)) << "the texts went elsewhere";
+}
+
+// Standard output takes each block as it comes, so a run that ends early
+// has handed on every block sent before the failure: the start of the
+// page, without its eject.
+TEST(PrinterFile, StandardOutputKeepsTheRowsOfARunThatEndsEarly) {
+  TempFolder folder;
+  folder.write("CUT.KNP", knpGreyPicture(400, 100).substr(0, 12 + 400 * 60));
+  const std::vector<std::string> arguments = {"-x800", "-y200", "CUT.KNP"};
+  folder.write("WHOLE.KNP", knpGreyPicture(400, 100));
+  RunResult whole =
+      runProgram(kanteroProgram(), {"-x800", "-y200", "WHOLE.KNP"}, printerOptions("-", folder));
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  RunResult r = runProgram(kanteroProgram(), arguments, printerOptions("-", folder));
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_GT(r.out.size(), 1000u) << "the rows before the end of the picture are missing";
+  EXPECT_LT(r.out.size(), whole.out.size());
+  EXPECT_TRUE(whole.out.compare(0, r.out.size(), r.out) == 0);
 }
 
 // With standard output closed, the printer file does not take its number:

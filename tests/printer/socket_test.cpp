@@ -53,6 +53,30 @@ TEST(SocketDestination, PrinterGetsExactlyTheBytesAFileGets) {
   }
 }
 
+// Without a port, the printer's is 9100 (AppSocket's). Skipped when
+// something else holds that port here.
+TEST(SocketDestination, PortIs9100UnlessGiven) {
+  std::unique_ptr<ByteListener> listener;
+  try {
+    listener = std::make_unique<ByteListener>(AF_INET, 0, 0, 9100);
+  } catch (const std::exception&) {
+    GTEST_SKIP() << "port 9100 of 127.0.0.1 is taken";
+  }
+  const PrintJob& job = printJobs()[1];
+  const std::string reference = fileDestinationBytes(job);
+  for (const char* uri : {"socket://127.0.0.1", "socket://127.0.0.1/"}) {
+    SCOPED_TRACE(uri);
+    ByteListener& printer = *listener;
+    const size_t before = printer.received().size();
+    TempFolder folder;
+    preparePictureFolder(folder);
+    RunResult r = runProgram(kanteroProgram(), job.arguments, printerOptions(uri, folder, 30));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    ASSERT_TRUE(printer.waitForConnections(before + 1));
+    EXPECT_TRUE(printer.received().back() == reference);
+  }
+}
+
 TEST(SocketDestination, PrinterOnIpv6LoopbackGetsTheSameBytes) {
   std::unique_ptr<ByteListener> listener;
   try {

@@ -76,9 +76,11 @@ class ByteListener {
   // unread, so that the connection is reset. hangUpOnceQueued > 0: before
   // closing, wait until that many more bytes have come and lie unread (the
   // sender has written its whole page); otherwise the window is kept small,
-  // so that the sender is still in the middle of the page. Throws when the
-  // address cannot be bound (no IPv6 here, for example).
-  explicit ByteListener(int family = AF_INET, size_t hangUpAfter = 0, size_t hangUpOnceQueued = 0)
+  // so that the sender is still in the middle of the page. port 0: any free
+  // port. Throws when the address cannot be bound (no IPv6 here, the port
+  // taken, for example).
+  explicit ByteListener(int family = AF_INET, size_t hangUpAfter = 0, size_t hangUpOnceQueued = 0,
+                        uint16_t port = 0)
       : hangUpAfter_(hangUpAfter), hangUpOnceQueued_(hangUpOnceQueued) {
     fd_ = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) throw std::runtime_error("socket failed");
@@ -92,11 +94,13 @@ class ByteListener {
       auto* a = reinterpret_cast<sockaddr_in6*>(&address);
       a->sin6_family = AF_INET6;
       a->sin6_addr = in6addr_loopback;
+      a->sin6_port = htons(port);
       length = sizeof *a;
     } else {
       auto* a = reinterpret_cast<sockaddr_in*>(&address);
       a->sin_family = AF_INET;
       a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a->sin_port = htons(port);
       length = sizeof *a;
     }
     if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 8) != 0 ||

@@ -182,13 +182,18 @@ class PrivateSpooler {
 
   // Runs a CUPS client program against this spooler. A spooler that has
   // only just started may drop a connection while it finishes loading its
-  // configuration; such a run is tried again, for a few seconds at most.
+  // configuration (the client then says it cannot connect, or, when the
+  // connection went in the middle of a request, "Bad file descriptor");
+  // such a run is tried again, for a few seconds at most.
   RunResult tool(const std::string& name, std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), {"-h", socket_});
     double deadline = monotonicSeconds() + 10;
     for (;;) {
       RunResult r = runProgram(findTool(name), arguments, clientOptions(20));
-      bool notConnected = r.exitCode != 0 && (r.err + r.out).find("connect") != std::string::npos;
+      const std::string said = r.err + r.out;
+      bool notConnected =
+          r.exitCode != 0 && (said.find("connect") != std::string::npos ||
+                              said.find("Bad file descriptor") != std::string::npos);
       if (!notConnected || monotonicSeconds() > deadline) return r;
       pauseMilliseconds(50);
     }

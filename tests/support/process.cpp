@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -61,6 +63,36 @@ ssize_t writeToChild(int fd, const void* bytes, size_t count) {
 }
 
 }  // namespace
+
+bool blockedOn(pid_t id, long number, const std::string& path) {
+  const std::string proc = "/proc/" + std::to_string(id);
+  // "NUMBER ARG0 ..." while it sleeps in a call, "running" while it runs.
+  std::FILE* file = std::fopen((proc + "/syscall").c_str(), "r");
+  if (file == nullptr) return false;
+  long call = -1;
+  unsigned long descriptor = 0;
+  const bool read = std::fscanf(file, "%ld %lx", &call, &descriptor) == 2;
+  std::fclose(file);
+  if (!read || call != number) return false;
+  char target[4096];
+  const std::string link = proc + "/fd/" + std::to_string(descriptor);
+  const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+  if (length <= 0) return false;
+  target[length] = '\0';
+  char* wanted = realpath(path.c_str(), nullptr);
+  const bool same = wanted != nullptr && std::strcmp(wanted, target) == 0;
+  std::free(wanted);
+  return same;
+}
+
+bool waitUntilBlockedOn(pid_t id, long number, const std::string& path, double seconds) {
+  const double deadline = monotonicSeconds() + seconds;
+  while (!blockedOn(id, number, path)) {
+    if (monotonicSeconds() > deadline) return false;
+    pauseMilliseconds(5);
+  }
+  return true;
+}
 
 double monotonicSeconds() {
   timespec t{};
@@ -164,6 +196,16 @@ bool RunningProgram::running() {
 }
 
 void RunningProgram::signal(int number) { kill(pid_, number); }
+
+bool RunningProgram::waitUntilBlockedOn(long number, const std::string& path, double seconds) {
+  const double deadline = monotonicSeconds() + seconds;
+  while (running()) {
+    if (blockedOn(pid_, number, path)) return true;
+    if (monotonicSeconds() > deadline) return false;
+    if (!collect(0.005)) pauseMilliseconds(1);
+  }
+  return false;
+}
 
 RunResult RunningProgram::finish(double seconds) {
   double deadline = monotonicSeconds() + seconds;

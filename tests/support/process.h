@@ -65,6 +65,12 @@ class RunningProgram {
   // Collects what is there and tells whether the program still runs.
   bool running();
 
+  // Collects output until the program sleeps in the system call `number`
+  // (SYS_read, SYS_write) on the file at path, ends, or the limit passes.
+  // True when it was seen waiting there: the moment a test acts on, instead
+  // of a guessed pause.
+  bool waitUntilBlockedOn(long number, const std::string& path, double seconds = 20);
+
   void signal(int number);
 
   // Collects the rest of the output and waits for the end; a program still
@@ -94,6 +100,13 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 // group nobody, so that file permissions hold for it; it ends with status
 // 125 when it cannot.
 void becomeNobody();
+
+// True when thread or process `id` (of this user) sleeps right now in the
+// system call `number` on a descriptor of the file at path (symbolic links
+// followed), as /proc/ID/syscall and /proc/ID/fd tell.
+bool blockedOn(pid_t id, long number, const std::string& path);
+// Looks until it does, or the limit passes; true when it was seen.
+bool waitUntilBlockedOn(pid_t id, long number, const std::string& path, double seconds = 20);
 
 // Seconds on the monotonic clock, for waits with a limit.
 double monotonicSeconds();

@@ -1,6 +1,8 @@
 // The halftoning rules and PackBits written out plainly, independently of
 // kantero's fast code: the tests build expected dot rows and packed rows from
-// them, and check the fast paths against them on many random rows.
+// them, and check the fast paths against them on many random rows. The
+// built-in matrices they dither with are the typed copies of
+// support/known_tables.h.
 #pragma once
 
 #include <algorithm>
@@ -10,22 +12,9 @@
 #include <vector>
 
 #include "support/bytes.h"
+#include "support/known_tables.h"
 
 namespace kantero::testing {
-
-using Matrix = std::array<int, 64>;
-inline constexpr Matrix kKnuth = {34, 48, 40, 32, 29, 15, 23, 31, 42, 58, 56, 53, 21, 5,  7,  10,
-                                  50, 62, 61, 45, 13, 1,  2,  18, 38, 46, 54, 37, 25, 17, 9,  26,
-                                  28, 14, 22, 30, 35, 49, 41, 33, 20, 4,  6,  11, 43, 59, 57, 52,
-                                  12, 0,  3,  19, 51, 63, 60, 44, 24, 16, 8,  27, 39, 47, 55, 36};
-inline constexpr Matrix kSpiral = {24, 28, 32, 36, 26, 30, 34, 38, 20, 0,  4,  40, 22, 2,  6,  42,
-                                   16, 12, 8,  44, 18, 14, 10, 46, 60, 56, 52, 48, 62, 58, 54, 50,
-                                   27, 31, 35, 39, 25, 29, 33, 37, 23, 3,  7,  43, 21, 1,  5,  41,
-                                   19, 15, 11, 47, 17, 13, 9,  45, 63, 59, 55, 51, 61, 57, 53, 49};
-inline constexpr Matrix kBayer = {0,  32, 8,  40, 2,  34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26,
-                                  12, 44, 4,  36, 14, 46, 6,  38, 60, 28, 52, 20, 62, 30, 54, 22,
-                                  3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27, 49, 17, 57, 25,
-                                  15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
 
 // Turns rows of levels into rows of dots, row after row from row 0, by method
 // 0..3 (ordered dithering with the given matrix) or 4 (error diffusion).
@@ -71,10 +60,6 @@ class ReferenceHalftoner {
   int row_ = 0;
   std::vector<int16_t> a_ = std::vector<int16_t>(2502, 0), b_ = std::vector<int16_t>(2502, 0);
 };
-
-inline const Matrix& builtInMatrix(int method) {
-  return method == 2 ? kSpiral : method == 3 ? kBayer : kKnuth;
-}
 
 // PackBits as the printer takes it: runs of three or more equal bytes become
 // repeat packets, everything else literal packets of up to 127 bytes.

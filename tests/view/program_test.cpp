@@ -1,7 +1,10 @@
 // kantero-view run as a user runs it: the files it writes and their names,
 // padding, standard input, the summary, and its answers to bad streams,
 // bad command lines and files it cannot use.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -740,6 +743,44 @@ TEST(KanteroView, AResultThatCannotBePutInPlaceWholeLeavesTheOldPictures) {
     }
     EXPECT_EQ(privateFolders(folder), std::vector<std::string>{});
   }
+}
+
+// Sets or clears the immutable flag of a file; false where the file
+// system or the user cannot.
+bool setImmutable(const std::string& path, bool immutable) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return done;
+}
+
+// A name that cannot be replaced once the names before it have been (an
+// immutable file, which not even root may rename onto): the pictures
+// already put in place are taken back, each older picture is there again.
+TEST(KanteroView, AResultStoppedHalfwayInPlaceTakesBackThePicturesBeforeIt) {
+  TempFolder folder;
+  folder.write("in.prn", kThreePages);
+  folder.write("out-1.png", "old one");
+  folder.write("out-2.png", "old two");
+  if (!setImmutable(folder.file("out-2.png"), true)) {
+    GTEST_SKIP() << "no immutable files here (it takes root and a file system that has them)";
+  }
+  RunResult r = view(folder, {"in.prn", "out.png"});
+  ASSERT_TRUE(setImmutable(folder.file("out-2.png"), false));
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("out-2.png: cannot create the file: Operation not permitted"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(folder.read("out-1.png"), "old one");
+  EXPECT_EQ(folder.read("out-2.png"), "old two");
+  EXPECT_FALSE(folder.exists("out-3.png"));
+  EXPECT_EQ(privateFolders(folder), std::vector<std::string>{});
 }
 
 TEST(KanteroView, WritesThroughADeviceAndALink) {
