@@ -323,6 +323,7 @@ struct Item {
   int configuredDepth = 0;       // the luma depth hvcC or av1C gives (0: none)
   int nalLengthBytes = 4;        // hvcC: the size of each NAL unit's length
   Bytes data;                    // its first extent, when it could be found
+  Bytes otherData;               // that extent as the format reads it, where libheif differs
   std::vector<uint32_t> tiles;   // dimg references of a grid
 };
 
@@ -378,13 +379,13 @@ void readProperties(const Box& iprp, std::map<uint32_t, Item>& items) {
   }
 }
 
-void readLocations(const Box& iloc, const Bytes& file, const std::optional<Box>& idat,
-                   std::map<uint32_t, Item>& items) {
-  const Bytes& b = iloc.body;
+// The first extent of every item, read with extents whose index takes
+// indexBytes, into the item's field.
+void readExtents(const Bytes& b, const Bytes& file, const std::optional<Box>& idat,
+                 uint64_t indexBytes, Bytes Item::*field, std::map<uint32_t, Item>& items) {
   const int version = int(b.big(0, 1));
   const int offsetSize = int(b.big(4, 1) >> 4), lengthSize = int(b.big(4, 1) & 0xF);
   const int baseSize = int(b.big(5, 1) >> 4);
-  const int indexSize = version >= 1 ? int(b.big(5, 1) & 0xF) : 0;
   uint64_t at = 6;
   const uint64_t count = b.big(at, version < 2 ? 2 : 4);
   at += version < 2 ? 2 : 4;
@@ -402,7 +403,7 @@ void readLocations(const Box& iloc, const Bytes& file, const std::optional<Box>&
     const uint64_t extents = b.big(at, 2);
     at += 2;
     for (uint64_t x = 0; x < extents && b.has(at, 1); ++x) {
-      at += uint64_t(indexSize);
+      at += indexBytes;
       const uint64_t offset = b.big(at, offsetSize);
       at += uint64_t(offsetSize);
       const uint64_t length = b.big(at, lengthSize);
@@ -416,9 +417,25 @@ void readLocations(const Box& iloc, const Bytes& file, const std::optional<Box>&
       const Bytes& source = file;
       const uint64_t start = origin + base + offset;
       const uint64_t available = start < source.size() ? source.size() - start : 0;
-      items[id].data = source.sub(start, length == 0 ? available : std::min(length, available));
+      items[id].*field = source.sub(start, length == 0 ? available : std::min(length, available));
     }
   }
+}
+
+void readLocations(const Box& iloc, const Bytes& file, const std::optional<Box>& idat,
+                   std::map<uint32_t, Item>& items) {
+  const Bytes& b = iloc.body;
+  const int version = int(b.big(0, 1));
+  // The format gives each extent an index of 4 or 8 bytes where the header
+  // says so, in versions 1 and 2; Debian's libheif reads one in version 2
+  // only, and for any other size none. The data is taken as libheif takes
+  // it, and also as the format defines it where that differs, so that the
+  // bytes the decoder is handed are checked whichever reading it follows.
+  const uint64_t indexField = version >= 1 ? b.big(5, 1) & 0xF : 0;
+  const uint64_t formatIndex = indexField == 4 || indexField == 8 ? indexField : 0;
+  const uint64_t libheifIndex = version == 2 ? formatIndex : 0;
+  readExtents(b, file, idat, libheifIndex, &Item::data, items);
+  if (formatIndex != libheifIndex) readExtents(b, file, idat, formatIndex, &Item::otherData, items);
 }
 
 void readTiles(const Box& iref, std::map<uint32_t, Item>& items) {
@@ -546,9 +563,11 @@ void checkItem(uint32_t id, const Item& item, const std::map<uint32_t, Item>& it
   if (!item.declared) return;
   const Size& declared = *item.declared;
   checkCoded(id, item, item.configured, declared);
-  if (item.type == "hvc1")
-    checkCoded(id, item, hevcDataClaims(item.data, item.nalLengthBytes), declared);
-  if (item.type == "av01") checkCoded(id, item, av1Claims(item.data), declared);
+  for (const Bytes* data : {&item.data, &item.otherData}) {
+    if (item.type == "hvc1")
+      checkCoded(id, item, hevcDataClaims(*data, item.nalLengthBytes), declared);
+    if (item.type == "av01") checkCoded(id, item, av1Claims(*data), declared);
+  }
   if (item.type == "grid") checkGrid(id, item, items, declared, fileSize);
 }
 

@@ -137,6 +137,59 @@ TEST(HeifClaimsTest, CodedPicturesAndGridsMayNotBeLargerThanTheirDeclaredSize) {
   }
 }
 
+// A file of one AV1 image of 64 x 48 whose coded data in mdat holds the
+// sequence header given, located by an iloc box of that version whose
+// header gives extents an index of indexField bytes and whose extent holds
+// indexBytes of them.
+std::string fileWithLocatedData(int version, int indexField, int indexBytes,
+                                const std::string& data) {
+  const std::string ipco = box("ipco", av1c(64, 48) + ispe(64, 48));
+  const std::string iprp =
+      box("iprp", ipco + fullBox("ipma", 0, big(1, 4) + big(1, 2) + char(2) + char(1) + char(2)));
+  const int idBytes = version < 2 ? 2 : 4;
+  auto meta = [&](uint64_t offset) {
+    const std::string iloc = fullBox(
+        "iloc", version,
+        std::string(1, '\x44') + char(indexField) + big(1, idBytes) + big(1, idBytes) +
+            (version >= 1 ? big(0, 2) : "") /* construction method 0 */ + big(0, 2) + big(1, 2) +
+            std::string(size_t(indexBytes), '\0') + big(offset, 4) + big(data.size(), 4));
+    return fullBox("meta", 0, fullBox("iinf", 0, big(1, 2) + infe(1, "av01")) + iprp + iloc);
+  };
+  const std::string ftyp = box("ftyp", "avif" + big(0, 4) + "mif1avif");
+  const uint64_t offset = ftyp.size() + meta(0).size() + 8;
+  return ftyp + meta(offset) + box("mdat", data);
+}
+
+// The extent an iloc box gives is read both as libheif reads it and as the
+// format defines it: a file whose index field libheif passes over must not
+// hide its data from the check (libheif then decodes data the check would
+// not have seen).
+TEST(HeifClaimsTest, CodedDataIsFoundHoweverItsLocationIsWritten) {
+  struct Case {
+    const char* name;
+    int version, indexField, indexBytes;
+  };
+  const Case cases[] = {
+      {"version 0", 0, 0, 0},
+      {"version 1 without index", 1, 0, 0},
+      {"version 1, a 1-byte index field libheif passes over", 1, 1, 0},
+      {"version 1, a 4-byte index field libheif passes over", 1, 4, 0},
+      {"version 1, a 4-byte index as the format writes it", 1, 4, 4},
+      {"version 2, a 4-byte index", 2, 4, 4},
+      {"version 2, an 8-byte index", 2, 8, 8},
+      {"version 2, a 2-byte index field libheif passes over", 2, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string fits = hostile::av1SequenceHeader(64, 48, 8);
+    EXPECT_EQ(check(fileWithLocatedData(c.version, c.indexField, c.indexBytes, fits)), "");
+    const std::string huge = hostile::av1SequenceHeader(16384, 16384, 8);
+    const std::string reason =
+        check(fileWithLocatedData(c.version, c.indexField, c.indexBytes, huge));
+    EXPECT_NE(reason.find("claims 16384 x 16384"), std::string::npos) << reason;
+  }
+}
+
 // Whatever the bytes, the check ends, and either passes the file or
 // refuses it as damaged or as listing more than a converter reads: cut
 // anywhere, every byte changed. A cut leaves a box the check cannot
