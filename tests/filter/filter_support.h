@@ -15,6 +15,7 @@
 
 #include "gtest/gtest.h"
 #include "stream_reader.h"
+#include "support/driver_density.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -111,29 +112,6 @@ inline RunResult runFilter(const std::string& raster, const std::string& options
   run.timeLimitSeconds = 20;
   return runProgram(filterProgram(),
                     {"1", "user", "title", copies, options, folder.file("job.ras")}, run);
-}
-
-// The driver's density curves as halftone/density.cpp gives them: the
-// corrected grey at grey 0, 51, 102, 153, 204 and 255 of Density 1..10.
-inline constexpr int kDriverDensityKnots[10][6] = {
-    {0, 27, 71, 125, 187, 255},   {0, 38, 86, 139, 196, 255},   {0, 51, 102, 153, 204, 255},
-    {0, 64, 116, 164, 210, 255},  {0, 75, 127, 173, 215, 255},  {0, 87, 138, 181, 220, 255},
-    {0, 101, 150, 190, 224, 255}, {0, 115, 162, 198, 228, 255}, {0, 131, 174, 206, 232, 255},
-    {0, 148, 187, 214, 236, 255},
-};
-
-// kantero's density file (-g0: 256 corrected greys) for the driver's
-// Density `density`: each grey interpolated between the knots, truncating,
-// as the curves are documented.
-inline std::string driverDensityFile(int density) {
-  const int* k = kDriverDensityKnots[density - 1];
-  std::string text;
-  for (int grey = 0; grey < 256; ++grey) {
-    const int s = grey == 255 ? 4 : grey / 51;
-    const int j = grey - 51 * s;
-    text += std::to_string(((51 - j) * k[s] + j * k[s + 1]) / 51) + "\r\n";
-  }
-  return text;
 }
 
 // A decoded page: its rows of dots, each as (width + 7) / 8 bytes.
