@@ -19,11 +19,14 @@ namespace {
 
 // A descriptor 0, 1 or 2 that is closed gets /dev/null, so that no file
 // kantero opens (the printer file) takes its number and screen text lands
-// in it.
-void openClosedStandardDescriptors() {
+// in it. A closed standard output that is to carry the printer stream gets
+// it for reading only: the printer then sees that it cannot write there,
+// rather than sending the page into nothing.
+void openClosedStandardDescriptors(bool streamOnStandardOutput) {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) continue;
-    int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    const bool readOnly = fd == STDIN_FILENO || (fd == STDOUT_FILENO && streamOnStandardOutput);
+    int null = open("/dev/null", readOnly ? O_RDONLY : O_WRONLY);
     if (null >= 0 && null != fd) {
       dup2(null, fd);
       close(null);
@@ -35,8 +38,8 @@ void openClosedStandardDescriptors() {
 
 int main(int argc, char** argv) {
   using namespace kantero;
-  openClosedStandardDescriptors();
   const char* printerVariable = std::getenv("KANTERO_PRINTER");
+  openClosedStandardDescriptors(isStandardOutput(printerVariable));
   // When the stream itself goes to standard output, every text goes to
   // standard error.
   Screen screen(isStandardOutput(printerVariable) ? stderr : stdout, localeIsUtf8());

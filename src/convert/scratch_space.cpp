@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/unnamed_file.h"
 #include "convert/raster.h"
 
 namespace kantero::convert {
@@ -18,18 +19,6 @@ namespace {
   throw ConvertError(std::string(what) + ": " + std::strerror(error));
 }
 
-// A file without a name in folder, or -1 (errno set). Where the file
-// system cannot make one (O_TMPFILE), a named file is made and its name
-// removed at once.
-int unnamedFile(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-  std::string pattern = folder + "/.kantero-scratch-XXXXXX";
-  fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(pattern.c_str());
-  return fd;
-}
-
 }  // namespace
 
 ScratchSpace::ScratchSpace(uint64_t bytes, int64_t heldBytes) {
@@ -37,8 +26,7 @@ ScratchSpace::ScratchSpace(uint64_t bytes, int64_t heldBytes) {
     memory_ = std::make_unique_for_overwrite<uint8_t[]>(size_t(bytes));
     return;
   }
-  const char* folder = std::getenv("TMPDIR");
-  fd_ = unnamedFile(folder != nullptr && *folder != '\0' ? folder : "/tmp");
+  fd_ = openUnnamedFile(unnamedFileFolder());
   if (fd_ < 0) fail("cannot make a scratch file to hold the picture", errno);
 }
 

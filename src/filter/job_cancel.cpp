@@ -1,12 +1,22 @@
 #include "filter/job_cancel.h"
 
+#include <cerrno>
+
 namespace kantero {
 
 volatile std::sig_atomic_t jobCancelled = 0;
 
 namespace {
 
-void onCancel(int) { jobCancelled = 1; }
+// The printer while a PrinterCancelWatch holds it, for the handler.
+Destination* volatile printerOfJob = nullptr;
+
+void onCancel(int) {
+  const int savedErrno = errno;
+  jobCancelled = 1;
+  if (Destination* printer = printerOfJob) printer->stopWaiting();
+  errno = savedErrno;
+}
 
 }  // namespace
 
@@ -18,5 +28,12 @@ void watchForCancel() {
   sigaction(SIGTERM, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
+
+PrinterCancelWatch::PrinterCancelWatch(Destination& printer) {
+  printerOfJob = &printer;
+  if (jobCancelled != 0) printer.stopWaiting();
+}
+
+PrinterCancelWatch::~PrinterCancelWatch() { printerOfJob = nullptr; }
 
 }  // namespace kantero

@@ -22,6 +22,7 @@
 #include "filter/filter_main.h"
 #include "filter/filter_options.h"
 #include "filter/job_cancel.h"
+#include "filter/page_copies.h"
 #include "filter/print_job.h"
 #include "filter/queue_ppd.h"
 #include "filter/raster_input.h"
@@ -64,17 +65,18 @@ Failure notARasterStream(const RasterInput& input, const std::string& from) {
 // The job, from the input to the end of the printer stream. Throws the
 // Failure that ends it early.
 void printRaster(int fd, const std::string& from, const FilterOptions& options, const QueuePpd& ppd,
-                 Report& report) {
+                 int jobCopies, Report& report) {
   RasterInput input(fd, &jobCancelled);
   if (!input.open()) {
     if (input.cancelled()) return;
     throw notARasterStream(input, from);
   }
   std::unique_ptr<Destination> printer = makeStandardOutputDestination();
+  const PrinterCancelWatch watch(*printer);
   ReportEvents events(&jobCancelled);
   PrinterChannel channel(*printer, events, 0);
   auto pagePrinter = std::make_unique<PagePrinter>(kanteroModel(), channel, events);
-  if (printJob(input, options, ppd, *pagePrinter, report) == JobEnd::kCancelled) {
+  if (printJob(input, options, ppd, jobCopies, *pagePrinter, report) == JobEnd::kCancelled) {
     report.info("the job was cancelled");
   }
 }
@@ -100,7 +102,8 @@ void printRasterJob(int argc, char** argv, Report& report) {
   const QueuePpd ppd(std::getenv("PPD"));
   const FilterOptions options = readFilterOptions(ppd, argv[5]);
   for (const std::string& warning : options.warnings) report.warning(warning);
-  printRaster(raster.fd(), argc == 7 ? argv[6] : "standard input", options, ppd, report);
+  printRaster(raster.fd(), argc == 7 ? argv[6] : "standard input", options, ppd,
+              jobCopiesOf(argv[4]), report);
 }
 
 }  // namespace

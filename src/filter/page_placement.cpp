@@ -18,6 +18,12 @@ std::optional<Box> boxOf(const cups_page_header2_t& header) {
                static_cast<double>(whole[2]), static_cast<double>(whole[3])};
   }
   const float* fine = header.cupsImagingBBox;
+  // A damaged header's box may hold numbers that are no number of points
+  // (NaN, infinity): no box then.
+  if (!std::isfinite(fine[0]) || !std::isfinite(fine[1]) || !std::isfinite(fine[2]) ||
+      !std::isfinite(fine[3])) {
+    return std::nullopt;
+  }
   if (fine[0] != 0 || fine[1] != 0 || fine[2] != 0 || fine[3] != 0) {
     return Box{fine[0], fine[1], fine[2], fine[3]};
   }

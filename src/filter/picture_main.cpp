@@ -72,19 +72,27 @@ class SpooledDocument {
               extension) {}
 
   // Copies standard input into the file; throws Failure when it cannot.
+  // A cancel stops the copy where it is (the job then sends nothing): a
+  // read that waits for the input returns when the signal comes.
   const std::string& fromStandardInput() {
     const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) fail("cannot make " + path_, errno);
     char buffer[1 << 16];
-    ssize_t n;
-    while ((n = readOnce(STDIN_FILENO, buffer, sizeof buffer)) > 0) {
+    int readError = 0;
+    while (jobCancelled == 0) {
+      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        readError = errno;
+        break;
+      }
       const Transfer written = writeFully(fd, buffer, static_cast<size_t>(n));
       if (written.error != 0) {
         ::close(fd);
         fail("cannot write " + path_, written.error);
       }
     }
-    const int readError = n < 0 ? errno : 0;
     if (::close(fd) != 0 && readError == 0) fail("cannot write " + path_, errno);
     if (readError != 0) fail("cannot read the picture from standard input", readError);
     return path_;
@@ -167,12 +175,26 @@ void printDocument(int argc, char** argv, Report& report) {
     spooled = std::make_unique<SpooledDocument>(format->extension);
     picture = spooled->fromStandardInput();
   }
+  if (jobCancelled != 0) {
+    report.info("the job was cancelled before its picture was printed");
+    return;
+  }
   std::unique_ptr<Destination> printer = makeStandardOutputDestination();
+  const PrinterCancelWatch watch(*printer);
   ReportEvents events(&jobCancelled);
   PrinterChannel channel(*printer, events, 0);
   auto pagePrinter = std::make_unique<PagePrinter>(model, channel, events);
   report.info(describe(request, options));
-  const PageEnd end = printPictureJob(*format, picture, request, options, *pagePrinter, warnings);
+  PageEnd end;
+  try {
+    end = printPictureJob(*format, picture, request, options, *pagePrinter, warnings);
+  } catch (const Failure&) {
+    // Once the job is cancelled, a printer that stops taking the last
+    // bytes (it is not read any more) ends it as cancelled too.
+    if (jobCancelled == 0) throw;
+    report.info("the job was cancelled");
+    return;
+  }
   for (const std::string& warning : warnings) report.warning(warning);
   if (end.stopped) {
     report.info("the job was cancelled; the page was ejected after " +

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "filter/page_copies.h"
 #include "filter/page_placement.h"
 #include "filter/raster_page.h"
 #include "halftone/density.h"
@@ -45,6 +46,11 @@ void refuseMissingHeader(const RasterInput& input, int page) {
     throw Failure(MessageId::kRasterReadError, kExitEndedEarly,
                   "cannot read the raster stream: " + input.reason());
   }
+  if (input.endedInsideHeader()) {
+    throw Failure(MessageId::kRasterEnded, kExitEndedEarly,
+                  "the raster stream is cut off inside the header of page " + std::to_string(page) +
+                      (page > 1 ? ", which is not printed" : ""));
+  }
   if (input.ended()) {
     if (page == 1) throw damaged("the raster stream holds no page");
     return;
@@ -52,6 +58,13 @@ void refuseMissingHeader(const RasterInput& input, int page) {
   if (page == 1) throw damaged("the raster stream's first page header is damaged");
   throw damaged("the raster stream is damaged after page " + std::to_string(page - 1) +
                 ": what follows is no page header");
+}
+
+// A failure of the raster stream (cut off, damaged, unreadable) rather
+// than of the printer.
+bool isStreamFailure(const Failure& failure) {
+  return failure.message() == MessageId::kRasterEnded ||
+         failure.message() == MessageId::kRasterReadError;
 }
 
 // Reads past the rest of the page. True when a cancel interrupted the read;
@@ -88,10 +101,33 @@ bool printCalibrationInstead(const RasterPage& firstPage, PagePrinter& printer, 
   return false;
 }
 
-}  // namespace
+// The page's rows, then the rows of it that the printer does not take, so
+// that the stream stands at the next header and a page cut off anywhere
+// is known before it counts as printed. Returns true when a cancel stopped
+// it. A damaged stream ejects the page where it stopped, so that the
+// printer holds no half page for the next job, and throws its Failure; a
+// failure of the printer passes through.
+bool addRasterRows(RasterInput& input, RasterPage& picture, const PageLayout& layout,
+                   PagePrinter& printer) {
+  try {
+    if (addPictureRows(picture, layout, printer).stopped) return true;
+    picture.skipRest();
+    return false;
+  } catch (const Failure& failure) {
+    // A read that a cancel interrupted is no damaged stream.
+    if (input.cancelled()) return true;
+    if (!isStreamFailure(failure)) throw;
+    try {
+      printer.finishPage(true);
+    } catch (const Failure&) {
+      // The printer failed too: the stream's failure is the one to tell.
+    }
+    throw;
+  }
+}
 
-JobEnd printJob(RasterInput& input, const FilterOptions& options, const QueuePpd& ppd,
-                PagePrinter& printer, Report& report) {
+JobEnd printPages(RasterInput& input, const FilterOptions& options, const QueuePpd& ppd,
+                  int jobCopies, PagePrinter& printer, Report& report) {
   const PrinterModel& model = printer.model();
   PageSetup setup;
   setup.method = methodOf(options.dither);
@@ -128,7 +164,9 @@ JobEnd printJob(RasterInput& input, const FilterOptions& options, const QueuePpd
       }
       continue;
     }
-    const int copyCount = header.NumCopies > 1 ? static_cast<int>(header.NumCopies) : 1;
+    const PageCopies copies =
+        copiesOfPage(header, page, jobCopies, picture.width(), picture.height());
+    if (!copies.warning.empty()) report.warning(copies.warning);
     const PagePlacement place = placementOf(
         header, ppd.sheet(header.cupsPageSizeName, header.PageSize[0], header.PageSize[1]),
         picture.width(), picture.height(), model.maxColumns, model.maxRows);
@@ -140,21 +178,14 @@ JobEnd printJob(RasterInput& input, const FilterOptions& options, const QueuePpd
                              std::to_string(place.offsetY) + " rows down, "
                        : "") +
                 methodText(options) + ", density " + std::to_string(options.density) +
-                (copyCount > 1 ? ", " + std::to_string(copyCount) + " copies" : ""));
+                (copies.count > 1 ? ", " + std::to_string(copies.count) + " copies" : ""));
     picture.useLevels(setup.levels.levelOfGrey);
     layOutDotForPixel(picture.width(), picture.height(), place.offsetX, place.offsetY, *layout);
     setup.placeAs(*layout);
-    setup.copies = copyCount;
+    setup.copies = copies.count;
 
     printer.startPage(setup);
-    bool stopped = false;
-    try {
-      stopped = addPictureRows(picture, *layout, printer).stopped;
-    } catch (const Failure&) {
-      // A read that a cancel interrupted is no damaged stream.
-      if (!input.cancelled()) throw;
-      stopped = true;
-    }
+    const bool stopped = addRasterRows(input, picture, *layout, printer);
     // A cancelled page is ejected where it stopped, so that the printer
     // does not hold a half page for the next job.
     const PageEnd end = printer.finishPage(stopped);
@@ -164,11 +195,21 @@ JobEnd printJob(RasterInput& input, const FilterOptions& options, const QueuePpd
       printer.finishJob();
       return JobEnd::kCancelled;
     }
-    report.page(page, copyCount);
-    if (skipRestOf(picture, input)) {
-      printer.finishJob();
-      return JobEnd::kCancelled;
-    }
+    report.page(page, end.copiesSent);
+  }
+}
+
+}  // namespace
+
+JobEnd printJob(RasterInput& input, const FilterOptions& options, const QueuePpd& ppd,
+                int jobCopies, PagePrinter& printer, Report& report) {
+  try {
+    return printPages(input, options, ppd, jobCopies, printer, report);
+  } catch (const Failure&) {
+    // Once the job is cancelled, a printer that stops taking the last
+    // bytes (it is not read any more) ends it as cancelled too.
+    if (input.cancelled()) return JobEnd::kCancelled;
+    throw;
   }
 }
 

@@ -20,9 +20,13 @@
 //
 // abandon() may come at any point instead of what remains, when the job
 // ends early (a failure, a break): a destination that holds pages back
-// drops them, one that writes as it goes hands on what it has taken. A job
-// is the pages from one attempt to finishJob(): a CUPS job, one connection
-// to a network printer, one file written whole.
+// drops them, one that writes as it goes hands on what it has taken, as
+// far as the printer takes it at once. stopWaiting() may come at any point
+// when the job is cancelled but may still send its last bytes (the eject
+// of the page it stopped): from then on no call waits more than a moment
+// for a printer that does not read. A job is the pages from one attempt to
+// finishJob(): a CUPS job, one connection to a network printer, one file
+// written whole.
 //
 // What went wrong travels in the returned values: the errno of the call
 // that failed (0 when no system call lies behind it); problem() gives the
@@ -86,6 +90,11 @@ class Destination {
   // Ends the job early (see above). Safe to call at any time, more than
   // once, and from a signal handler.
   virtual void abandon() {}
+  // The job is cancelled (see above): a write that the printer does not
+  // take within half a second fails as not taken (ETIMEDOUT). Safe to call
+  // at any time, more than once, and from a signal handler; a destination
+  // that never waits long for its printer does nothing.
+  virtual void stopWaiting() {}
 
   // The title of the job, for a destination that keeps one (a CUPS job).
   virtual void nameJob(const std::string& title) { (void)title; }

@@ -2,8 +2,11 @@
 // with the job's options and the PPD's defaults, and when the job is
 // cancelled.
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,9 +49,10 @@ RasterPage oneBitPage() {
 }
 
 // Each case: ERROR: and exit status 1, at once (the limit only catches a
-// hang), and on standard output at most the stream of the pages before the
-// fault: a prefix of what the whole good stream gives, and never the eject
-// of the page at fault.
+// hang), a PAGE: line for each page before the fault and none for the page
+// at fault, and on standard output the stream of the pages before the
+// fault, sent whole, then at most the page at fault as far as it went,
+// ejected: a prefix of what the whole good stream gives, and an eject.
 TEST(BadRasterInput, EachGivesAnErrorLineAndStatusOneAndNothingAfterIt) {
   const RasterPage good = greyPage(64, 30, bandedGrey(64, 30, 0));
   const std::string onePage = rasterStream({good});
@@ -63,25 +67,31 @@ TEST(BadRasterInput, EachGivesAnErrorLineAndStatusOneAndNothingAfterIt) {
     std::string raster;
     const char* says;  // a piece of the ERROR: line
     int pagesBefore;   // complete pages on standard output before the fault
+    bool faultBegun;   // the page at fault was begun, and is ejected
   };
   const std::vector<Case> cases = {
-      {"empty input", "", "empty", 0},
-      {"no raster at all", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n", "no CUPS raster stream", 0},
-      {"sync word only", onePage.substr(0, 4), "holds no page", 0},
-      {"cut inside the first header", onePage.substr(0, 900), "holds no page", 0},
+      {"empty input", "", "empty", 0, false},
+      {"no raster at all", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n", "no CUPS raster stream", 0, false},
+      {"sync word only", onePage.substr(0, 4), "holds no page", 0, false},
+      {"cut inside the first header", onePage.substr(0, 900), "cut off inside the header of page 1",
+       0, false},
       {"cut inside the first page's rows", onePage.substr(0, onePage.size() - 40),
-       "page 1 ends after row", 0},
+       "page 1 ends after row", 0, true},
+      {"cut inside the second header", twoPages.substr(0, onePage.size() + 900),
+       "cut off inside the header of page 2, which is not printed", 1, false},
       {"cut inside the second page's rows", twoPages.substr(0, twoPages.size() - 40),
-       "page 2 ends after row", 1},
+       "page 2 ends after row", 1, true},
       {"garbage header after the first page", onePage + garbageHeader.substr(4),
-       "damaged after page 1", 1},
-      {"RGB page", rasterStream({rgbPage()}), "not 8-bit grey", 0},
-      {"1-bit page", rasterStream({oneBitPage()}), "not 8-bit grey", 0},
-      {"grey page after a good one", rasterStream({good, rgbPage()}), "cannot print page 2", 1},
+       "damaged after page 1", 1, false},
+      {"RGB page", rasterStream({rgbPage()}), "not 8-bit grey", 0, false},
+      {"1-bit page", rasterStream({oneBitPage()}), "not 8-bit grey", 0, false},
+      {"grey page after a good one", rasterStream({good, rgbPage()}), "cannot print page 2", 1,
+       false},
       {"colour order that names none", rasterStream({pageInNoColourOrder()}),
-       "colour order 1382110002", 0},
-      {"a million copies", rasterStream({pageWithCopies(1000000)}), "1000000 copies", 0},
-      {"page of no dots", rasterStream({greyPage(0, 5, "")}), "first page header is damaged", 0},
+       "colour order 1382110002", 0, false},
+      {"a million copies", rasterStream({pageWithCopies(1000000)}), "1000000 copies", 0, false},
+      {"page of no dots", rasterStream({greyPage(0, 5, "")}), "first page header is damaged", 0,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,10 +100,23 @@ TEST(BadRasterInput, EachGivesAnErrorLineAndStatusOneAndNothingAfterIt) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("ERROR: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_EQ(goodStream.compare(0, r.out.size(), r.out), 0) << "not a prefix of the good stream";
+    for (int page = 1; page <= 2; ++page) {
+      EXPECT_EQ(r.err.find("PAGE: " + std::to_string(page) + " ") != std::string::npos,
+                page <= c.pagesBefore)
+          << r.err;
+    }
+    std::string sent = r.out;
+    if (c.faultBegun) {
+      ASSERT_TRUE(endsWith(sent, kEject));
+      sent.resize(sent.size() - kEject.size());
+    }
+    EXPECT_EQ(goodStream.compare(0, sent.size(), sent), 0) << "not a prefix of the good stream";
     const DecodedStream decoded = decodeStream(r.out, 64);
-    EXPECT_EQ(decoded.summary.pages, c.pagesBefore);
-    if (c.pagesBefore == 0 && c.raster.size() < 1800) {
+    EXPECT_EQ(decoded.summary.pages, c.pagesBefore + (c.faultBegun ? 1 : 0));
+    for (int page = 0; page < c.pagesBefore; ++page) {
+      EXPECT_EQ(decoded.pages[page].rows.size(), 30u) << "page " << page + 1 << " sent whole";
+    }
+    if (c.pagesBefore == 0 && !c.faultBegun) {
       EXPECT_EQ(r.out, "");
     }
   }
@@ -296,8 +319,99 @@ TEST(CancelledJob, StopsBetweenRowsOfALongJob) {
   EXPECT_EQ(decoded.summary.commands.reset, 1);
 }
 
-// SIGTERM while the copies of a page go out: the copy in progress ends
-// and no further one starts. The copies are made from memory, without
+// Each filter of the driver that prints, run by bash on a job that makes
+// far more printer bytes than a pipe holds: rastertokantero on a raster
+// file, picturetokantero on a photograph of 50 copies.
+struct PrintingFilter {
+  const char* name;
+  std::string command;  // program and arguments, before the output's redirection
+  std::map<std::string, std::optional<std::string>> environment;
+};
+
+std::vector<PrintingFilter> printingFilters(const TempFolder& folder) {
+  return {
+      {"rastertokantero",
+       filterProgram() + " 1 u t 1 Dither=ErrorDiffusion " + folder.file("job.ras"),
+       {{"PPD", std::nullopt}}},
+      {"picturetokantero",
+       binFolder() + "/picturetokantero 1 u t 50 '' " + samplesFolder() +
+           "/jpeg/libjpeg-turbo/testorig.jpg",
+       {{"PPD", std::nullopt}, {"CONTENT_TYPE", "image/jpeg"}}},
+  };
+}
+
+// SIGTERM while the printer (standard output, a pipe) takes nothing more:
+// the job does not wait for it, but ends at once as cancelled, with no page
+// reported that did not go out whole.
+TEST(CancelledJob, EndsAtOnceWhileThePrinterDoesNotRead) {
+  TempFolder folder;
+  folder.write("job.ras", rasterStream({greyPage(2000, 2000, bandedGrey(2000, 2000, 0))}));
+  for (const PrintingFilter& each : printingFilters(folder)) {
+    SCOPED_TRACE(each.name);
+    const std::string fifo = folder.file(std::string("printer-") + each.name);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The printer's end, held open and never read.
+    const int printer = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(printer, 0);
+    RunOptions options;
+    options.environment = each.environment;
+    RunningProgram filter("/bin/bash", {"-c", "exec " + each.command + " > " + fifo}, options);
+    ASSERT_TRUE(filter.waitForError("INFO: printing ")) << filter.err();
+    // The pipe fills up; then the filter waits for the printer.
+    int queued = 0;
+    for (int i = 0; i < 500 && queued < 60000; ++i) {
+      pauseMilliseconds(20);
+      ioctl(printer, FIONREAD, &queued);
+    }
+    ASSERT_GE(queued, 60000);
+    pauseMilliseconds(100);
+    ASSERT_TRUE(filter.running());
+    const double cancelled = monotonicSeconds();
+    filter.signal(SIGTERM);
+    RunResult r = filter.finish(10);
+    const double took = monotonicSeconds() - cancelled;
+    close(printer);
+    EXPECT_FALSE(r.timedOut) << "the filter waited for a printer that does not read";
+    EXPECT_LT(took, 5.0);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("INFO: the job was cancelled"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("PAGE:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+  }
+}
+
+// SIGTERM while picturetokantero still reads its picture from standard
+// input, which goes on without ending: it stops reading, sends nothing and
+// ends as cancelled.
+TEST(CancelledJob, PictureFilterStopsReadingStandardInput) {
+  TempFolder folder;
+  const std::string fifo = folder.file("document");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  RunOptions options;
+  options.environment["PPD"] = std::nullopt;
+  options.environment["CONTENT_TYPE"] = "image/jpeg";
+  RunningProgram filter("/bin/bash",
+                        {"-c", "exec " + binFolder() + "/picturetokantero 1 u t 1 '' < " + fifo},
+                        options);
+  const int document = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(document, 0);
+  const std::string photo = readFile(samplesFolder() + "/jpeg/libjpeg-turbo/testorig.jpg");
+  ASSERT_EQ(write(document, photo.data(), 2000), 2000);
+  pauseMilliseconds(300);
+  ASSERT_TRUE(filter.running());
+  filter.signal(SIGTERM);
+  RunResult r = filter.finish(10);
+  close(document);
+  EXPECT_FALSE(r.timedOut) << "the filter went on reading a cancelled job's picture";
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("INFO: the job was cancelled"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+// SIGTERM while the copies of a page go out (a job of 60 copies whose
+// page header asks for them): the copy in progress ends and no further one
+// starts. The copies are made from memory, without
 // reading the stream, so only the filter's own question before each copy
 // stops them. (Bayer's checkerboard of grey 128 packs into runs, so that no
 // row's data holds the bytes of an eject.)
@@ -309,7 +423,7 @@ TEST(CancelledJob, StopsBetweenTheCopiesOfAPage) {
   RunOptions options;
   options.environment["PPD"] = std::nullopt;
   RunningProgram filter(filterProgram(),
-                        {"1", "user", "title", "1", "Dither=Bayer", folder.file("job.ras")},
+                        {"1", "user", "title", "60", "Dither=Bayer", folder.file("job.ras")},
                         options);
   // The first copy is out; the pipe holds only a few more.
   ASSERT_TRUE(filter.waitForOutput(kEject)) << filter.err();
@@ -326,21 +440,33 @@ TEST(CancelledJob, StopsBetweenTheCopiesOfAPage) {
   EXPECT_LT(decoded.pages.size(), 30u);
 }
 
-// A printer that goes away (standard output closed) is an error, not a
-// crash by SIGPIPE.
+// A printer that goes away (the reader of standard output gone) is an
+// error, not a crash by SIGPIPE; so is a standard output that is closed.
 TEST(ClosedPrinter, IsAnErrorLine) {
   // Far more than a pipe holds, so that the filter still writes when the
   // reader has gone.
   const std::vector<RasterPage> pages(20,
                                       greyPage(800, 2000, std::string(size_t{800} * 2000, '\0')));
-  const std::string raster = rasterStream(pages);
   TempFolder folder;
-  folder.write("job.ras", raster);
-  RunResult r =
-      runProgram("/bin/bash", {"-c", filterProgram() + " 1 u t 1 '' " + folder.file("job.ras") +
-                                         " | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}"});
-  EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_NE(r.err.find("ERROR: the printer did not take all the data"), std::string::npos) << r.err;
+  folder.write("job.ras", rasterStream(pages));
+  for (const PrintingFilter& each : printingFilters(folder)) {
+    SCOPED_TRACE(each.name);
+    RunOptions options;
+    options.environment = each.environment;
+    RunResult r = runProgram(
+        "/bin/bash", {"-c", each.command + " | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}"},
+        options);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("ERROR: the printer did not take all the data"), std::string::npos)
+        << r.err;
+    // No standard output at all: no page is printed into nothing.
+    RunResult closed = runProgram("/bin/bash", {"-c", each.command + " >&-"}, options);
+    EXPECT_EQ(closed.exitCode, 1) << closed.err;
+    EXPECT_NE(closed.err.find("ERROR: the printer cannot be used: standard output: "),
+              std::string::npos)
+        << closed.err;
+    EXPECT_EQ(closed.err.find("PAGE:"), std::string::npos) << closed.err;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // PPD: its first inked dot lands at (681, 775), and every dot is the dot
 // the filter prints without a PPD, moved there. A page of the whole
 // printable area, as Ghostscript sends it, keeps its bytes.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,12 @@ TEST(PagePlacement, OffsetOfTheBoxFromTheImageableAreaKeptInsideIt) {
       // page still lies inside the printer's widest row.
       {"damaged header", header(4000000000u, {4000000000u, 0, 4000000000u, 4000000000u}), a4At300,
        100, 100, 2400, 0},
+      // A damaged box in fractions of a point with a coordinate that is no
+      // number of points: no box, though its other edges would place it.
+      {"box with a NaN", header(300, {}, {173.5f, 235, 421.5f, std::nanf("")}), a4At300, 1033, 1550,
+       0, 0},
+      {"box with an infinity", header(300, {}, {173.5f, 235, 421.5f, HUGE_VALF}), a4At300, 1033,
+       1550, 0, 0},
       // A custom area wider than the printer's widest row is bounded by it.
       {"area beyond the widest row", header(300, {600, 0, 700, 100}),
        area(720, 100, 0, 0, 720, 100), 400, 400, 2100, 0},

@@ -184,16 +184,16 @@ TEST(SameRowsAsKantero, TwoPagesGiveTwoPagesWithOneReset) {
   }
 }
 
-// A page whose header asks for two copies is sent twice, the same bytes
-// both times; the next page, whose header asks for none (as a header made
-// without copies says), once.
+// A page whose header asks for two copies, in a job of two copies, is sent
+// twice, the same bytes both times; the next page, whose header asks for
+// none (as a header made without copies says), once.
 TEST(SameRowsAsKantero, PageWithTwoCopiesIsSentTwice) {
   RasterPage twice = greyPage(100, 50, bandedGrey(100, 50, 2));
   twice.copies = 2;
   RasterPage once = greyPage(64, 20, bandedGrey(64, 20, 0));
   once.copies = 0;
   const std::string raster = rasterStream({twice, once});
-  RunResult r = runFilter(raster, "Dither=ErrorDiffusion");
+  RunResult r = runFilter(raster, "Dither=ErrorDiffusion", "", "2");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("PAGE: 1 2\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("PAGE: 2 1\n"), std::string::npos) << r.err;

@@ -1,10 +1,11 @@
 // Fuzzes the CUPS filter's job: any bytes as the raster stream on its
-// input, printed to the memory printer with the method the first byte
-// picks, each page placed by its header against a PPD of one page size
-// (A4, with the driver's imageable area). Whatever the input, the job ends
-// with a result or a Failure, never a crash or a hang; a job that printed
-// sent a stream the preview's reader follows to its end, one page for each
-// page the job reported.
+// input, printed to the memory printer with the method, the density and
+// the job's copies the first byte picks, each page placed by its header
+// against a PPD of one page size (A4, with the driver's imageable area).
+// Whatever the input, the job ends with a result or a Failure, never a
+// crash or a hang; whatever it sent is a stream the preview's reader
+// follows to its end (a page the stream breaks off in is ejected), and a
+// job that printed sent at least a page.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -78,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       PrinterChannel channel(memory, events, 0);
       PagePrinter printer(kanteroModel(), channel, events);
       try {
-        printed = printJob(input, options, a4Ppd(), printer, report) == JobEnd::kPrinted;
+        printed =
+            printJob(input, options, a4Ppd(), 1 + data[0] % 3, printer, report) == JobEnd::kPrinted;
       } catch (const Failure&) {
       }
     }
@@ -86,12 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   close(fd);
 
   const std::string stream = memory.stream();
-  if (printed) {
+  if (printed || !stream.empty()) {
     const view::StreamSummary summary =
         view::readStream(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), nullptr);
     FUZZ_CHECK(!summary.error);
-    FUZZ_CHECK(summary.pages >= 1);
     FUZZ_CHECK(summary.commands.reset == 1);
+    if (printed) FUZZ_CHECK(summary.pages >= 1);
   }
   return 0;
 }

@@ -122,6 +122,26 @@ void replay(const std::string& target, const std::string& input) {
     ASSERT_TRUE(!r.timedOut && r.signal == 0) << describeRun(r);
     // Read, or refused with the byte offset on standard error.
     EXPECT_TRUE(r.exitCode == 0 || (r.exitCode == 3 && !r.err.empty())) << describeRun(r);
+  } else if (target == "raster_stream") {
+    // The first byte picked the job's copies among others; the rest is the
+    // stream, printed against a PPD of A4 as in the fuzz target.
+    folder.write("queue.ppd",
+                 "*PPD-Adobe: \"4.3\"\n*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
+                 "*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+                 "*DefaultImageableArea: A4\n*ImageableArea A4: \"9.5 49 585.5 793\"\n"
+                 "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n");
+    folder.write("job.ras", input.empty() ? input : input.substr(1));
+    const int copies = input.empty() ? 1 : 1 + static_cast<unsigned char>(input[0]) % 3;
+    RunOptions options;
+    options.environment["PPD"] = folder.file("queue.ppd");
+    options.timeLimitSeconds = 60;
+    RunResult r = runProgram(
+        binFolder() + "/rastertokantero",
+        {"1", "user", "title", std::to_string(copies), "", folder.file("job.ras")}, options);
+    ASSERT_TRUE(!r.timedOut && r.signal == 0) << describeRun(r);
+    // Printed, or refused in an ERROR: line.
+    EXPECT_TRUE(r.exitCode == 0 || (r.exitCode == 1 && r.err.find("ERROR: ") != std::string::npos))
+        << describeRun(r);
   } else {
     for (const Converter& c : kConverters) {
       if (target == c.target) return replayConverter(c.program, folder, input);
@@ -181,6 +201,9 @@ TEST(KeptFindings, AreReplayed) {
   // bytes from the page's empty byte store, whose address is null: a page
   // whose one row is a data command with no data, ended by the page eject.
   EXPECT_TRUE(kept("stream_reader", "row-without-data-bytes.prn"));
+  // The filter turned a page header's box in fractions of a point that
+  // held no number (NaN) into dots, a conversion with no defined result.
+  EXPECT_TRUE(kept("raster_stream", "box-of-nan.ras"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -154,7 +155,8 @@ const RasterCase kRasterCases[] = {
      {"keyword kantero-halftone photo", "integer print-darkness 25"},
      "Dither=Photo Density=1"},
     // The job's copies are the printer's to make; a CUPS queue asks
-    // rastertokantero for them in the page header.
+    // rastertokantero for them in the page header, and passes the job's
+    // copies as its copies argument.
     {"two_copies", "p300", a4Area(), withCopies(a4Area(), 2), {"integer copies 2"}, ""},
 };
 
@@ -169,7 +171,8 @@ TEST_F(GoldenPages, RasterPagesAreRasterToKanterosBytes) {
                 c.name, c.attributes);
     const RunResult filter =
         runProgram(binFolder() + "/rastertokantero",
-                   {"1", "test", c.name, "1", c.filterOptions, folder.file("filtered.ras")});
+                   {"1", "test", c.name, std::to_string(std::max(c.filtered.copies, 1)),
+                    c.filterOptions, folder.file("filtered.ras")});
     ASSERT_EQ(filter.exitCode, 0) << describeRun(filter);
     const std::string& expected = filter.out;
     ASSERT_FALSE(got.empty()) << app_->logTail();

@@ -53,21 +53,25 @@ struct Ending {
 };
 
 // Runs kantero in folder with the printer printer.out, set up as the
-// ending asks. For kCrashingConverter the folder holds lone/kantero, a copy
-// with no converter beside it, and converters/JPG_ZUNO.EXE, which crashes.
-RunResult runEnding(const TempFolder& folder, const Ending& ending) {
+// ending asks, with prepareChild (nullptr for none) run in the child. For
+// kCrashingConverter the folder holds lone/kantero, a copy with no
+// converter beside it, and converters/JPG_ZUNO.EXE, which crashes.
+RunResult runEnding(const TempFolder& folder, const Ending& ending,
+                    void (*prepareChild)() = nullptr) {
   RunOptions options = printerOptions(folder.file("printer.out"), folder, 60);
   options.environment["TMP"] = folder.file("tmp");
+  options.environment["TMPDIR"] = folder.file("tmp");
   if (ending.setting == Setting::kFullDisk) {
     options.fileSizeLimit = 3000;
     options.timeLimitSeconds = 30;
-    return runProgram(kanteroProgram(), ending.arguments, options);
+    return RunningProgram(kanteroProgram(), ending.arguments, options, prepareChild).finish(30);
   }
   if (ending.setting == Setting::kBreakMidPage) {
     // The picture comes through a FIFO that stops after a few rows.
     unlink(folder.file("fed.KNP").c_str());
-    mkfifo(folder.file("fed.KNP").c_str(), 0600);
-    RunningProgram program(kanteroProgram(), ending.arguments, options);
+    mkfifo(folder.file("fed.KNP").c_str(), 0666);
+    chmod(folder.file("fed.KNP").c_str(), 0666);
+    RunningProgram program(kanteroProgram(), ending.arguments, options, prepareChild);
     int fd = open(folder.file("fed.KNP").c_str(), O_WRONLY);
     const std::string picture = knpGreyPicture(100, 80);
     EXPECT_EQ(write(fd, picture.data(), 12 + 100 * 20), 12 + 100 * 20);
@@ -81,16 +85,15 @@ RunResult runEnding(const TempFolder& folder, const Ending& ending) {
   }
   if (ending.setting == Setting::kCrashingConverter) {
     options.environment["PATH"] = folder.file("converters");
-    return runProgram(folder.file("lone/kantero"), ending.arguments, options);
+    return RunningProgram(folder.file("lone/kantero"), ending.arguments, options, prepareChild)
+        .finish(60);
   }
-  return runProgram(kanteroProgram(), ending.arguments, options);
+  return RunningProgram(kanteroProgram(), ending.arguments, options, prepareChild).finish(60);
 }
 
-// Every run that ends without a page leaves the printer file as it was:
-// the same bytes when it existed, absent when it did not; and no private
-// file beside it.
-TEST(PrinterFile, RunsThatEndWithoutAPageLeaveTheFileAsItWas) {
-  const std::vector<Ending> endings = {
+// The ways a run ends without a page.
+std::vector<Ending> endingsWithoutAPage() {
+  return {
       {"the picture is missing", {"-x40", "missing.KNP"}, 2},
       {"the size file does not fit the picture", {"-x40", "short"}, 3},
       {"the height is beyond the page", {"-y3801", "wide"}, 2},
@@ -102,32 +105,52 @@ TEST(PrinterFile, RunsThatEndWithoutAPageLeaveTheFileAsItWas) {
        Setting::kBreakMidPage},
       {"the converter crashes", {"-x40", "crash.jpg"}, 4, Setting::kCrashingConverter},
   };
-  for (const Ending& ending : endings) {
+}
+
+// The files the endings use, readable by anyone, and the folder tmp/ that
+// anyone may write to.
+void prepareEndingFolder(const TempFolder& folder) {
+  preparePictureFolder(folder);
+  mkdir(folder.file("tmp").c_str(), 0777);
+  chmod(folder.file("tmp").c_str(), 0777);
+  writeRawPicture(folder, "short", 20, 10, "20 30");
+  writeRawPicture(folder, "wide", 40, 10, "40 10");
+  folder.write("shot.jpg", readFile(samplesFolder() + "/png/pngsuite/basn0g01.png"));
+  folder.write("crash.jpg", "any");
+  mkdir(folder.file("lone").c_str(), 0755);
+  mkdir(folder.file("converters").c_str(), 0755);
+  std::filesystem::copy_file(kanteroProgram(), folder.file("lone/kantero"));
+  chmod(folder.file("lone/kantero").c_str(), 0755);
+  folder.write("converters/JPG_ZUNO.EXE", "#!/bin/sh\nkill -SEGV $$\n");
+  chmod(folder.file("converters/JPG_ZUNO.EXE").c_str(), 0755);
+  chmod(folder.path().c_str(), 0755);
+}
+
+// Checks how the run ended: by its exit code, or by the signal it names
+// as a negative number.
+void expectEnding(const RunResult& r, const Ending& ending) {
+  if (ending.exitCode < 0) {
+    EXPECT_EQ(r.signal, -ending.exitCode) << r.out << r.err;
+  } else {
+    EXPECT_EQ(r.exitCode, ending.exitCode) << r.out << r.err;
+  }
+}
+
+// Every run that ends without a page leaves the printer file as it was:
+// the same bytes when it existed, absent when it did not; and no private
+// file beside it.
+TEST(PrinterFile, RunsThatEndWithoutAPageLeaveTheFileAsItWas) {
+  for (const Ending& ending : endingsWithoutAPage()) {
     for (bool existed : {true, false}) {
       SCOPED_TRACE(std::string(ending.name) + (existed ? ", printer file there" : ", none"));
       TempFolder folder;
-      preparePictureFolder(folder);
-      mkdir(folder.file("tmp").c_str(), 0700);
-      writeRawPicture(folder, "short", 20, 10, "20 30");
-      writeRawPicture(folder, "wide", 40, 10, "40 10");
-      folder.write("shot.jpg", readFile(samplesFolder() + "/png/pngsuite/basn0g01.png"));
-      folder.write("crash.jpg", "any");
-      mkdir(folder.file("lone").c_str(), 0700);
-      mkdir(folder.file("converters").c_str(), 0700);
-      std::filesystem::copy_file(kanteroProgram(), folder.file("lone/kantero"));
-      chmod(folder.file("lone/kantero").c_str(), 0755);
-      folder.write("converters/JPG_ZUNO.EXE", "#!/bin/sh\nkill -SEGV $$\n");
-      chmod(folder.file("converters/JPG_ZUNO.EXE").c_str(), 0755);
+      prepareEndingFolder(folder);
       const std::string before = "the page of an earlier run\n";
       if (existed) folder.write("printer.out", before);
       const std::set<std::string> namesBefore = names(folder.path());
 
       RunResult r = runEnding(folder, ending);
-      if (ending.exitCode < 0) {
-        EXPECT_EQ(r.signal, -ending.exitCode) << r.out << r.err;
-      } else {
-        EXPECT_EQ(r.exitCode, ending.exitCode) << r.out << r.err;
-      }
+      expectEnding(r, ending);
       EXPECT_EQ(folder.exists("printer.out"), existed);
       if (existed) {
         EXPECT_EQ(folder.read("printer.out"), before);
@@ -140,6 +163,87 @@ TEST(PrinterFile, RunsThatEndWithoutAPageLeaveTheFileAsItWas) {
       EXPECT_TRUE(names(folder.file("tmp")).empty()) << "a temporary folder stays behind";
     }
   }
+}
+
+// A folder that takes no new file, for a user it is closed to: the test's
+// own folder made so (and the run's user nobody) when the test runs as
+// root, else the folder closed to the test's user itself.
+struct ClosedFolder {
+  TempFolder folder;
+  void (*asUser)() = geteuid() == 0 ? becomeNobody : nullptr;
+  void close() const { chmod(folder.path().c_str(), geteuid() == 0 ? 0755 : 0555); }
+  ~ClosedFolder() { chmod(folder.path().c_str(), 0755); }
+};
+
+// Where the folder takes no new file but the printer file may be written,
+// the job is gathered elsewhere and copied in once it has ended: a page
+// replaces the old content whole, longer or shorter than it was, in the
+// same file (its inode and mode kept); every run that ends without a page
+// leaves the old content.
+TEST(PrinterFile, InAFolderThatTakesNoNewFileTheJobIsCopiedInWhenItHasEnded) {
+  const std::string reference = fileDestinationBytes(printJobs()[1]);
+  for (const std::string& before :
+       {std::string(reference.size() + 5000, 'x'), std::string("short old page\n")}) {
+    SCOPED_TRACE(std::to_string(before.size()) + " bytes before");
+    ClosedFolder closed;
+    prepareEndingFolder(closed.folder);
+    closed.folder.write("printer.out", before);
+    chmod(closed.folder.file("printer.out").c_str(), 0666);
+    struct stat old;
+    ASSERT_EQ(stat(closed.folder.file("printer.out").c_str(), &old), 0);
+    closed.close();
+    RunOptions options = printerOptions(closed.folder.file("printer.out"), closed.folder);
+    options.environment["TMPDIR"] = closed.folder.file("tmp");
+    RunResult r = RunningProgram(kanteroProgram(), printJobs()[1].arguments, options, closed.asUser)
+                      .finish(60);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(closed.folder.read("printer.out") == reference);
+    struct stat now;
+    ASSERT_EQ(stat(closed.folder.file("printer.out").c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, old.st_ino);
+    EXPECT_EQ(now.st_mode & 07777, 0666u);
+    EXPECT_TRUE(names(closed.folder.file("tmp")).empty());
+  }
+  for (const Ending& ending : endingsWithoutAPage()) {
+    SCOPED_TRACE(ending.name);
+    ClosedFolder closed;
+    prepareEndingFolder(closed.folder);
+    const std::string before = "the page of an earlier run\n";
+    closed.folder.write("printer.out", before);
+    chmod(closed.folder.file("printer.out").c_str(), 0666);
+    const std::set<std::string> namesBefore = names(closed.folder.path());
+    closed.close();
+    RunResult r = runEnding(closed.folder, ending, closed.asUser);
+    expectEnding(r, ending);
+    EXPECT_EQ(closed.folder.read("printer.out"), before);
+    std::set<std::string> namesAfter = names(closed.folder.path());
+    namesAfter.erase("fed.KNP");
+    EXPECT_EQ(namesAfter, namesBefore);
+    EXPECT_TRUE(names(closed.folder.file("tmp")).empty()) << "a temporary file stays behind";
+  }
+}
+
+// Where the job cannot be gathered elsewhere either, the printer is
+// refused before anything is written, with both reasons.
+TEST(PrinterFile, InAFolderThatTakesNoNewFileWithNoRoomElsewhereIsRefused) {
+  ClosedFolder closed;
+  preparePictureFolder(closed.folder);
+  closed.folder.write("printer.out", "old");
+  chmod(closed.folder.file("printer.out").c_str(), 0666);
+  chmod(closed.folder.file("PICTURE.KNP").c_str(), 0644);
+  closed.close();
+  RunOptions options = printerOptions(closed.folder.file("printer.out"), closed.folder);
+  options.environment["TMPDIR"] = "/no/such/folder";
+  RunResult r =
+      RunningProgram(kanteroProgram(), printJobs()[1].arguments, options, closed.asUser).finish(60);
+  EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+  EXPECT_TRUE(endsWith(r.out, kPrompt + kPromptBlank + kUnusable)) << r.out;
+  EXPECT_NE(r.err.find("kantero: " + closed.folder.file("printer.out") +
+                       ": its folder allows no new file, and no file to gather the job in can be "
+                       "made in /no/such/folder: No such file or directory"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(closed.folder.read("printer.out"), "old");
 }
 
 // A printer that is one of the files the run reads, by its own name,
@@ -374,6 +478,28 @@ TEST(PrinterFile, StandardOutputClosedLeavesTheStreamAsItIs) {
   RunResult r = runProgram("/bin/sh", arguments, printerOptions(folder.file("closed.prn"), folder));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(folder.read("closed.prn") == folder.read("open.prn"));
+}
+
+// KANTERO_PRINTER=- with standard output closed, or open only for reading,
+// is a printer that cannot be used: exit code 3, said why, and no page
+// reported printed.
+TEST(PrinterFile, StandardOutputThatCannotBeWrittenIsAnUnusablePrinter) {
+  TempFolder folder;
+  preparePictureFolder(folder);
+  for (const char* redirection : {">&-", "1</dev/null"}) {
+    SCOPED_TRACE(redirection);
+    std::vector<std::string> arguments = {"-c", std::string("exec \"$0\" \"$@\" ") + redirection,
+                                          kanteroProgram()};
+    arguments.insert(arguments.end(), printJobs()[1].arguments.begin(),
+                     printJobs()[1].arguments.end());
+    RunResult r = runProgram("/bin/sh", arguments, printerOptions("-", folder));
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("kantero: standard output: it is closed or open only for reading"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(endsWith(r.err, kUnusable)) << r.err;
+    EXPECT_EQ(r.err.find(kFinished), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

@@ -153,7 +153,9 @@ class CupsDestination final : public Destination {
     }
     ok = ok && cups.cupsFinishDocument(http_, queueFound_.c_str()) == IPP_STATUS_OK;
     if (!ok) {
-      problem_ = http_ == nullptr ? "no CUPS spooler answers" : cups.cupsLastErrorString();
+      problem_ = http_ == nullptr ? "no CUPS spooler answers"
+                                  : std::string("the spooler did not take the job: ") +
+                                        cups.cupsLastErrorString();
       if (job != 0) {
         // A fresh connection: the one the document went on may be broken.
         closeConnection();

@@ -15,15 +15,26 @@
 // new file gets the mode (and, where allowed, the owner) of the file it
 // replaces, or 0666 less the umask; a symbolic link is followed and the file
 // it names is replaced. Where the folder allows no new file but the named
-// file is writable, the file is written in place, as a device is.
+// file is writable, the job goes into a file without a name in TMPDIR (or
+// /tmp) and is copied into the named file when it has ended, so that a run
+// that ends in any other way leaves the named file as it was there too.
+//
+// A signal that ends the run (the break handler calls abandon()) leaves no
+// private file behind at any moment: the private file's name is known to
+// abandon() from the instant the file exists until the instant it has
+// replaced the named file, both steps made with every signal held back.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 
+#include "common/descriptor_io.h"
+#include "common/unnamed_file.h"
 #include "printer/destinations/descriptor_output.h"
 #include "printer/destinations/destinations.h"
 
@@ -71,6 +82,23 @@ bool inSharedFolder(const std::string& path) {
          (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
 }
 
+// Holds back every signal while it lives, so that a handler never sees a
+// step half made.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 class FileDestination final : public Destination {
  public:
   explicit FileDestination(const std::string& path) : path_(path) {}
@@ -114,28 +142,38 @@ class FileDestination final : public Destination {
   // written out as it ends, so that a device prints it.
   Outcome finishPage() override { return drain(); }
 
-  // The file is closed; a private file then replaces the named one.
+  // The file is closed; a private file then replaces the named one, or the
+  // job is copied into it.
   Outcome finishJob() override {
     Outcome result = drain();
+    if (result.ok && copyIntoTarget_) result = copyIntoTarget();
     output_.stop();
     if (close(fd_) != 0 && result.ok) result = failed(errno);
     fd_ = -1;
-    if (privatePath_.empty()) return result;
-    if (result.ok && rename(privatePath_.c_str(), target_.c_str()) != 0) result = failed(errno);
-    if (!result.ok) unlink(privatePath_.c_str());
-    privatePath_.clear();
+    if (privateFileNamed_ == 0) return result;
+    if (result.ok) {
+      SignalsHeld held;
+      if (rename(privatePath_.c_str(), target_.c_str()) == 0) {
+        privateFileNamed_ = 0;
+        return result;
+      }
+      result = failed(errno);
+    }
+    removePrivateFile();
     return result;
   }
 
   // Only system calls: it may run in a signal handler.
   void abandon() override {
-    if (fd_ < 0) return;
-    if (privatePath_.empty()) {
-      output_.flush();
-    } else {
-      unlink(privatePath_.c_str());
+    if (privateFileNamed_ != 0) {
+      removePrivateFile();
+    } else if (fd_ >= 0 && !copyIntoTarget_) {
+      output_.flushBriefly();
     }
   }
+
+  // A device that does not take the job's last bytes holds it no longer.
+  void stopWaiting() override { output_.stopWaiting(); }
 
   // The file it replaces, or the one it writes to.
   bool writesInto(const std::string& path) const override {
@@ -162,8 +200,14 @@ class FileDestination final : public Destination {
   }
 
   void noteError(int error) {
-    problem_ = std::strerror(error != 0 ? error : EIO);
+    problem_ = writeProblem(error);
     if (error == EACCES && isDevice_) problem_ += " (printer devices belong to the group lp)";
+  }
+
+  // Only system calls.
+  void removePrivateFile() {
+    privateFileNamed_ = 0;
+    unlink(privatePath_.c_str());
   }
 
   // Opening without blocking makes a FIFO without a reader count as a
@@ -194,13 +238,21 @@ class FileDestination final : public Destination {
   // to have; replaced tells whose file it replaces, nullptr for a new one.
   Readiness openPrivateFile(mode_t mode, const struct stat* replaced) {
     std::string pattern = folderOf(target_) + "/." + baseOf(target_) + ".kantero-XXXXXX";
-    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    int error = 0;
+    {
+      // The file and the name abandon() removes come into being together.
+      SignalsHeld held;
+      fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+      error = errno;
+      if (fd_ >= 0) {
+        privatePath_ = pattern;
+        privateFileNamed_ = 1;
+      }
+    }
     if (fd_ < 0) {
-      const int error = errno;
-      if (replaced != nullptr && (error == EACCES || error == EPERM)) return openInPlace();
+      if (replaced != nullptr && (error == EACCES || error == EPERM)) return openUnnamedCopy();
       return refuse(error);
     }
-    privatePath_ = pattern;
     if (replaced != nullptr && fchown(fd_, replaced->st_uid, replaced->st_gid) != 0) {
       // Only the owner or root may give a file away; the page's file is
       // then the user's own, as a file the user writes anew would be.
@@ -210,16 +262,59 @@ class FileDestination final : public Destination {
     return Readiness::kReady;
   }
 
-  Readiness openInPlace() {
-    fd_ = open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) return refuse(errno);
+  // The job's file when no private file can be made beside the target: one
+  // without a name, in TMPDIR, copied in at the end.
+  Readiness openUnnamedCopy() {
+    const std::string folder = unnamedFileFolder();
+    fd_ = openUnnamedFile(folder);
+    if (fd_ < 0) {
+      const int error = errno;
+      problem_ = "its folder allows no new file, and no file to gather the job in can be made in " +
+                 folder + ": " + std::strerror(error);
+      return Readiness::kUnusable;
+    }
+    copyIntoTarget_ = true;
     output_.start(fd_);
     return Readiness::kReady;
   }
 
+  // Copies the whole job into the named file, over its old content, with
+  // every signal held back. The room for the job is claimed first, so that
+  // a full disk, a quota or a file size limit leaves the old content as it
+  // was; only a disk failing while the job goes in could leave it part new.
+  Outcome copyIntoTarget() {
+    const off_t size = lseek(fd_, 0, SEEK_END);
+    if (size < 0) return failed(errno);
+    SignalsHeld held;
+    const int target = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (target < 0) return failed(errno);
+    Outcome result = Outcome::done();
+    if (size > 0 && fallocate(target, 0, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+      result = failed(errno);
+    }
+    uint8_t piece[1 << 16];
+    for (off_t at = 0; result.ok && at < size;) {
+      const ssize_t n = pread(fd_, piece, sizeof piece, at);
+      if (n <= 0) {
+        result = failed(n < 0 ? errno : EIO);
+        break;
+      }
+      const Transfer written = writeFully(target, piece, static_cast<size_t>(n));
+      if (written.bytes != static_cast<size_t>(n)) result = failed(written.error);
+      at += n;
+    }
+    if (result.ok && ftruncate(target, size) != 0) result = failed(errno);
+    if (close(target) != 0 && result.ok) result = failed(errno);
+    return result;
+  }
+
   std::string path_;         // as the user named it
   std::string target_;       // the file it names, links followed
-  std::string privatePath_;  // the page's private file; empty when writing in place
+  std::string privatePath_;  // the page's private file beside the target
+  // The private file exists under privatePath_ (read by abandon() in a
+  // signal handler).
+  volatile std::sig_atomic_t privateFileNamed_ = 0;
+  bool copyIntoTarget_ = false;  // the job is gathered in a file without a name
   bool isDevice_ = false;
   std::string problem_;
   int fd_ = -1;
