@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fits the error weights and the threshold modulation of the photo halftone
 // for each dot size through its dot model, as V. Ostromoukhov fitted his
 // variable coefficients for the ideal dot ("A simple and efficient

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The hot paths of a page: halftoning one row (each method) and packing it,
 // on rows of 2400 dots of a real photograph, and a whole A4 page of
 // 2400 x 3100 dots through both. Method 5 is the photo halftone, on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // make_page_picture: writes the grey test picture the speed scripts print,
 // once as a KNP grey picture (for kantero) and once as a binary PGM (for
 // the other programs), so that every program gets the same pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // make_pwg_job: turns a binary PGM (P5, 8-bit) into a PWG raster job of
 // PAGES pages of 8-bit grey at 300 dpi on A4, each page the picture, for
 // the printer application's speed script. A picture of A4's printable area

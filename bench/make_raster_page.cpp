@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // make_raster_page: turns a binary PGM (P5, 8-bit) into a CUPS raster page
 // of 8-bit grey at 300 dpi, compressed as CUPS's own converters write it,
 // for the filter's speed script.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Rows from a real photograph, for the benchmarks: the sample photograph
 // decoded, turned grey and scaled by nearest-neighbour sampling to any size,
 // and those rows mapped through the default density table, as a picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The picture files bench/quality trades with the other halftoning
 // programs: grey pictures as binary PGM (P5, 8 bits) and dot pictures as
 // binary PBM (P4: 1 is black, eight dots a byte, the first dot in the top

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The published table of variable coefficients (src/halftone/
 // variable_coefficients.tsv: the interpolated weights of B. Zhou and X.
 // Fang, ACM Trans. Graphics 22(3), 2003, after V. Ostromoukhov, SIGGRAPH

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pictures of doc/photo-halftone.md, made by bench/quality --figures:
 // crops of halftones drawn as paper shows them, every dot a disc, and the
 // dot-size calibration page.

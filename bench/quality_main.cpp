@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // bench/quality's program: makes the test pictures, halftones them with
 // every method of the driver (and the photo halftone with the published
 // weights it started from) and reads the halftones of the other programs,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How bench/quality scores a halftone: the dots are rendered through the
 // disc model of the printer's dot (halftone/dot_model.h) into the grey that
 // paper shows, and that grey is compared with the picture.

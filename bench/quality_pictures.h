@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The test pictures of bench/quality, made by the program itself so that
 // every method and every other program halftones the same pixels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // tone_probe: the measuring tools of the tone script (bench/tone), which
 // checks how dark a printed page comes out against the picture it was made
 // from. Ink is counted in the printer stream as kantero-view's reader

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Writes the PPD updater file from its template with the checksum of the
 # driver file the build made (run at build time, after the driver file:
 # cmake -DDRIVER_FILE=... -DVERSION=... -DTEMPLATE=... -DOUTPUT=... -P

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Run by CPack (CPACK_PRE_BUILD_SCRIPTS) on the staged files before it makes
 # the package: the sections .comment (the compiler's version) and .note,
 # which nothing reads at run time, are taken out of every ELF file, as

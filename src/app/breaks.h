@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Breaks: the signals that end a run at once.
 //
 // Ctrl-C (SIGINT), SIGTERM, SIGHUP and the other signals whose default is

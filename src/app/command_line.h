@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line: short options and one file name, read into a Request,
 // what the user asked for.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One run of kantero, from its arguments to its exit code: the whole
 // program but for what main sets up around it (the encoding, the signals,
 // the printer KANTERO_PRINTER names).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kantero: prints one picture as a black-and-white halftone on a raster
 // printer. main puts the standard descriptors in order, chooses where and
 // in which encoding the texts go, makes breaks clean up, finds the printer

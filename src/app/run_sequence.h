@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fixed order of one run, after the command line has been read.
 #pragma once
 

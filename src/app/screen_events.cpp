@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/screen_events.h"
 
 #include "common/reason_line.h"

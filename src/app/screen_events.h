@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line's answer to the page's events: its screen, in the run's
 // encoding, and an English line on standard error that says why, as Linux
 // tools do ("kantero: /dev/usb/lp0: Permission denied"): whenever the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Numbers stored as bytes: two-byte ones low byte first, as the KNP header
 // and the printer's command parameters hold them, and the four-byte ones of
 // the picture formats in either order.

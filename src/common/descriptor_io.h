@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading and writing an open descriptor as the platform's calls allow:
 // a call that a signal interrupts (EINTR) is made again, and a short read
 // or write goes on behind what was moved. Every loop of the kind in kantero

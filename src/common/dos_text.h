@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the small text files of a picture (.fal, .dth, .gma) by DOS text
 // rules: CR LF and LF both end a line, a byte 0x1A (Ctrl-Z) ends the file,
 // and numbers are decimal integers scanned as "%d" scans them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one way a run ends early: a Failure value, raised by every room below
 // the front ends and caught by each front end in one place, which turns it
 // into its own ending: the command line shows the message and exits with

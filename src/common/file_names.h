@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // File names: the platform's length limit, where an extension starts, and
 // the names of the files that belong to a picture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two colour-to-grey formulas, in 16-bit integer arithmetic.
 //
 // Grey 0 is black and 255 white. NTSC weighs the three components 3, 6 and 1

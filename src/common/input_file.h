@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening picture and table files for reading.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The KNP picture file: the facts that its writers (the converters) and its
 // reader (kantero) share. doc/knp-format.md describes the format in prose.
 //

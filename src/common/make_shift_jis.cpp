@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // make_shift_jis OUTPUT: writes the Shift-JIS (code page 932) form of every
 // text of message_list.h to OUTPUT, as C string literals, one per message in
 // the list's order, for messages.cpp to include. Part of the build: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every text kantero shows, in one list, in the order of MessageId.
 //
 // The list is written once, in UTF-8. The build makes the Shift-JIS (code

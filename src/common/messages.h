@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The identities of kantero's texts, and the texts themselves in both
 // encodings and in English. The list is message_list.h; the screen
 // (screen.h) shows them.

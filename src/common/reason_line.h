@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one form in which kantero and its converter programs say why,
 // as Linux tools do: "WHO: WHAT: WHY" on one line ("kantero: /dev/usb/lp0:
 // Permission denied", "PNG_ZUNO.EXE: photo.png: the file is cut off"). A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where kantero's texts go, in the run's encoding.
 //
 // A Screen writes the texts of messages.h to one stdio stream (standard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How many threads kantero's programs may work on: the processors this
 // process may run on, capped by the user's KANTERO_THREADS.
 #pragma once

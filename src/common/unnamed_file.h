@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A file without a name, for bytes that must vanish however the program
 // ends, even by SIGKILL: the picture a converter holds on disk, the page
 // kantero gathers before it copies it into a printer file.

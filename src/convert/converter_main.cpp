@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "convert/converter_main.h"
 
 #include <fcntl.h>

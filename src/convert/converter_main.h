@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every converter program does around its reader.
 //
 // The printing program starts a converter as

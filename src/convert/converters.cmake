@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Reads src/convert/converters.list, one row per converter program, into
 # lists that the rest of the build uses (KANTERO_CONVERTER_PROGRAMS, the
 # programs' names; KANTERO_CONVERTER_TARGETS, their CMake targets;

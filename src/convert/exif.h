@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The EXIF orientation of a picture: from a JPEG picture's APP1 segment,
 // and from the EXIF block that PNG (eXIf) and WebP (EXIF) files keep.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The first stage behind a reader: colour pictures become grey.
 //
 // A KNP picture file holds one byte per pixel, so a full-colour raster is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // HEIF_ZUNO.EXE: turns a HEIF (HEIC or AVIF) picture into a KNP picture file for kantero.
 #include "convert/converter_main.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JPG_ZUNO.EXE: turns a JPEG picture into a KNP picture file for kantero.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The last stage of every converter: writes the KNP picture file.
 //
 // The format itself is in common/knp_format.h and doc/knp-format.md.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What any reader may spend on one picture file, in one place.
 //
 // A small file can claim a huge or endless picture: a header's sizes, a

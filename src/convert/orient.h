@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Turns a picture upright: applies the EXIF/TIFF orientation its reader
 // reported.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pixels with alpha laid on white paper, for the readers of formats with
 // an alpha channel (PNG, WebP, HEIF).
 //

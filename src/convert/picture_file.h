@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a picture file by position, for the readers that find their parts
 // through offsets and lengths stored in the file (BMP, MAG, PI).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a picture reader hands on: one raster, row by row.
 //
 // Each converter program is one reader (rd_bmp, rd_gif, rd_jpeg, rd_mag,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The BMP reader: readBmp() of raster.h.
 //
 // Palette pictures go to the sink as indices with their palette, the others

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading and checking the headers, masks and palette of a BMP file
 // (readBmpLayout in rd_bmp_parts.h).
 //

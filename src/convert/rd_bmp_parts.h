@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pieces of the BMP reader, shared by its source files (rd_bmp*.cpp).
 // Nothing outside the BMP reader includes this header; the reader's public
 // contract is readBmp() in raster.h.

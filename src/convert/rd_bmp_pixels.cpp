@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Turning stored rows of an uncompressed BMP picture into sink rows
 // (BmpRowConverter in rd_bmp_parts.h).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decoding RLE8 and RLE4 pixel data (BmpRleDecoder in rd_bmp_parts.h).
 //
 // The data is a sequence of byte pairs, rows from the bottom of the picture:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The GIF reader, on giflib 5: the first image, placed on the logical screen.
 //
 // The screen's size is the picture's size. What the first image leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HEIF reader, on libheif: HEIC (HEVC, decoded by libde265) and AVIF
 // (AV1, decoded by dav1d or libaom), the primary image of the file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a HEIF file's own boxes claim, checked against each other before
 // libheif decodes anything.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JPEG reader, on libjpeg-turbo with its default decoding settings
 // (accurate integer IDCT, fancy upsampling).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where a JPEG can be cut into strips that decode on their own.
 //
 // A restart marker resets the decoder's state (the DC predictions, the bit

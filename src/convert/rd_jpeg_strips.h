@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decoding a JPEG in strips on several threads (the plan: jpeg_strip_plan.h).
 //
 // Each thread has a libjpeg decoder of its own and takes the next strip not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // MAG_ZUNO.EXE's reader: MAKI02 ("MAG") pictures of 16 or 256 colours.
 //
 // A MAG file is a text part ended by 0x1A, a 32-byte header (little-endian),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PI_ZUNO.EXE's reader: Pi pictures of 16 or 256 colours.
 //
 // A Pi file is "Pi", a comment ended by 0x1A, a dummy area ended by 0x00, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The PNG reader, on libpng 1.6: every colour type and bit depth, Adam7
 // interlacing, transparency over white paper, the eXIf orientation.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The TIFF reader, on libtiff: the first image file directory only.
 //
 // Two ways through the pixels. The common simple layouts (8-bit grey,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A tag of a TIFF file's first directory as stored (rd_tiff_stored.h).
 #include "convert/rd_tiff_stored.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A tag of a TIFF file's first directory as the file stores it.
 //
 // libtiff corrects some directories as it reads them: a palette picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The WebP reader, on libwebp: lossy and lossless pictures, alpha over white
 // paper, the EXIF orientation, and the first frame of an animation.
 //

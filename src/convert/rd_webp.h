@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The WebP reader with a decoder budget of the caller's choosing.
 //
 // readWebp (raster.h) decodes a frame whose buffer is larger than the

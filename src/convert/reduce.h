@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Makes a picture small enough for a KNP picture file.
 //
 // A KNP picture holds at most 24576 pixels per row and 32767 rows

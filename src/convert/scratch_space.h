@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Room for a picture that a stage or a reader must hold whole before it can
 // hand on its first row: a picture turned by its orientation, the passes of
 // an interlaced PNG.

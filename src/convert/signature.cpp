@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which picture format a file's first bytes announce (signature.h). The
 // table of formats is made from converters.list: each row names its
 // program, the formats it reads and its signature, written as fixed bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which picture format a file's first bytes announce.
 //
 // When a converter refuses a file, its error line says what the file is if

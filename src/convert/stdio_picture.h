@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening a picture file as a stdio stream, for the readers whose library
 // reads it through one (PNG, WebP, HEIF).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whether a document is fitted into the printable area before CUPS lays it
 // out, and how: the decision of the driver's pre-filter kanterofit.
 //

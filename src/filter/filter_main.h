@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame of a CUPS filter's main, which every filter of the driver
 // that prints shares: the arguments CUPS passes are checked, the job runs,
 // and a Failure that ends it becomes one ERROR: line that says why and

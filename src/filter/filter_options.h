@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The choices a job prints with: the halftoning method, the density curve,
 // the printer's dot size (for the photo halftone) and whether the job
 // prints the dot-size calibration page instead of its pages, as the queue's

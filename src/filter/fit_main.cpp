@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kanterofit: the driver's pre-filter for PDF documents.
 //
 //   kanterofit job user title copies options [file]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How CUPS cancels a job: SIGTERM to each of its filters. The filters of
 // this driver stop where they are (the page in progress ejected), so the
 // handler raises a flag that their reads and their page loop ask, and tells

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // rastertokantero: the CUPS filter of kantero's printer.
 //
 //   rastertokantero job user title copies options [file]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // make_driver_file TEMPLATE OUTPUT VERSION: writes the CUPS driver file
 // (kantero.drv) from its template, with VERSION for every @PROJECT_VERSION@
 // and, for every line "@MEDIA DPI@", the media rows of the printer model's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "filter/page_copies.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How many times the filter sends a page.
 //
 // A queue of this driver gets its copies from CUPS itself: the converters

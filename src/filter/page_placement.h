@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where a raster page lies on the printable area.
 //
 // A raster page need not cover the whole printable area: CUPS's image

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A picture document of a CUPS job, printed as kantero prints a picture
 // file: turned into a KNP picture by its converter (so EXIF orientation and
 // transparency laid on white come out as kantero prints them), laid out on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // picturetokantero: the CUPS filter that prints a picture document through
 // kantero's own picture path.
 //

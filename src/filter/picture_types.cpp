@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "filter/picture_types.h"
 
 #include <strings.h>

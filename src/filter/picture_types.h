@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The MIME types of the pictures that the driver prints through kantero's
 // own picture path (picturetokantero), each with the extension that names
 // its format in kantero's table of formats (picture/formats.h). The driver

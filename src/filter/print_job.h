@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One CUPS job: every page of a raster stream, halftoned and sent to the
 // printer as kantero prints a picture of that size.
 //

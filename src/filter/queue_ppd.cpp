@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "filter/queue_ppd.h"
 
 #include <cups/ppd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The queue's PPD file, which CUPS names in $PPD: the defaults the queue's
 // administrator chose (they never arrive among the job's options), the job's
 // own options marked over them, and the sheet and imageable area of each

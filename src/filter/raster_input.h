@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The CUPS raster stream the filter reads, from standard input or a file,
 // page header by page header.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One page of a CUPS raster stream as the picture the page loop prints.
 //
 // A page of 8-bit grey is already a picture of one byte per printer dot.

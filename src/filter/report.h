@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the filter tells CUPS: one line per message on standard error, with
 // the prefix CUPS reads (PAGE:, INFO:, WARNING:, ERROR:, DEBUG:). Each line
 // is pushed out at once, so that the scheduler shows it while the job runs.

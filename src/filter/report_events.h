@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The CUPS filter's answer to the page's events: there is no one to show a
 // prompt or a progress line to, and a failure is said once, in the ERROR:
 // line of its Failure; what the filter asks is whether CUPS cancelled the

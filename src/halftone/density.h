@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Density: how a grey value (0 black .. 255 white) becomes a level (0 full
 // ink .. 64 no ink) through a density curve.
 //

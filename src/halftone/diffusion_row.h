@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The arithmetic of error diffusion along one row, shared by the halftoner
 // of one thread (error_diffusion.h) and the one of several
 // (wavefront_error_diffusion.h), so that both give the same dots.

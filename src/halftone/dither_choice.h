@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The halftoning choices that the printing front ends offer by name: the
 // CUPS driver's Dither option (kantero.drv) and a printer application's
 // halftone attribute. Each names one halftoning method; the page prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The 8 x 8 threshold matrices of ordered dithering: the three built-in ones
 // and the user's own, read from a text file.
 #pragma once

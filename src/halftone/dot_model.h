@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printed dot as paper shows it: every inked dot is a disc centred on
 // its cell of the dot grid, some multiple of the dot pitch across, so that
 // it overlaps the cells around it (dot gain). The darkness of a cell is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "halftone/dot_size_calibration.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The calibration page of the printer's dot size: one band per dot size
 // setting (dot_model.h), so that a user can see which setting describes
 // the printer and choose it for the photo halftone.

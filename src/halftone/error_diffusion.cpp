@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "halftone/error_diffusion.h"
 
 #include "halftone/diffusion_row.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Error diffusion with the Floyd-Steinberg weights, left to right on every
 // row: a dot is inked when its level plus the error carried to it (a
 // sixteenth of its error entry, truncated toward zero) is at most 32, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ways kantero turns levels into dots: the five of -d (0..4, as the
 // command line numbers them), the plain threshold that the CUPS driver
 // offers for text and line art, and the photo halftone of the driver and

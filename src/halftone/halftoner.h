@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Halftoning: one page row of levels in, one row of printer dots out.
 //
 // A Halftoner is one method with its own state; halftonerFor() makes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small bitmap font for the labels of printed test pages: 5 x 7 dots a
 // character, upper-case letters, digits and a few signs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Measures the tables of the photo halftone at build time and writes them
 // as C++ source (photo_tables.inc), so that the tone the halftoner prints
 // follows from its own code and the dot model, never from numbers typed in.

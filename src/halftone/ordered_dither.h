@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Ordered dithering: a dot is inked when the threshold of matrix row
 // row % 8, column x % 8 is at least the dot's level. The matrix decides the
 // pattern (Knuth, Spiral, Bayer or the user's).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The photo halftone: error diffusion that prints the picture's own tone on
 // paper, as the dot model (dot_model.h) says paper shows the dots.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The photo halftone's tables (halftone/photo_tables.h) are measured at
 # build time by make_photo_tables, which halftones flat patches with the
 # halftoner's own code; the weights it measures them for are the data file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The photo halftone as the driver uses it: the tables the build measured
 // (make_photo_tables), the halftoner of a dot size, and the level table that
 // brings a picture's grey values to it.

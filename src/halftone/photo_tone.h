@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tone tables of the photo halftone, and how they are measured.
 //
 // For one dot size and one table of weights, flat patches are halftoned at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The data files of the photo halftone's tables (photo_weights.tsv, and
 // the published table the weights were fitted from): text, one row a line,
 // fields apart by blanks or tabs, lines that start with # notes, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "halftone/wavefront_error_diffusion.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Error diffusion on several threads, dot for dot the same as
 // ErrorDiffusion (error_diffusion.h).
 //

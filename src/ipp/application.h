@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer application's system: what `kantero-printer-app server`
 // runs, made by the system callback of papplMainloop.
 //

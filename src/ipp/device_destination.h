@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer of a PAPPL job as kantero's Destination: the device PAPPL
 // opened for the job's printer.
 //

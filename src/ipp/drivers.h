@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer drivers of the application: one per resolution of kantero's
 // printer model (kantero_300dpi, kantero_360dpi), as kantero.drv has one
 // model per resolution, since the printer takes no command for it.

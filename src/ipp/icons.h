@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer's icons (printer-icons), small, medium and large PNG
 // pictures built into the program from icons/ (icons/make-icons draws
 // them).

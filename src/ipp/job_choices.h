@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What one PAPPL job asks for, gathered from the job's attributes, the
 // options PAPPL worked out for it and the printer's defaults: the
 // halftone and density (job_options.h), the copies and the paper.

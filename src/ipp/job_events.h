@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the page code reports while a PAPPL job prints, and how a job that
 // cannot go on ends: the job's log, its job-state-message, and the cancel
 // PAPPL raised.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a job's IPP options choose kantero's halftoning and density.
 //
 // The halftone (kantero-halftone, one keyword per Dither choice, or auto)

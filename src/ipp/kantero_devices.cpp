@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ipp/kantero_devices.h"
 
 #include <cups/cups.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kantero's own printers as PAPPL device schemes, where they do more than
 // PAPPL's: socket:// (a network printer over AppSocket) and cups: (a queue
 // of a CUPS spooler, for a printer that CUPS already drives), each through

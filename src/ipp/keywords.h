@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // IPP keywords made from the names kantero's tables give their entries.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kantero-printer-app: kantero's printer as an IPP Everywhere printer, for
 // phones, tablets and every computer that prints driverless.
 //

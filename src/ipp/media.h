@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The papers of a printer model as the media of an IPP printer at one
 // resolution, and the part of a page the printer prints.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pictures sent to the printer application (JPEG, PNG and every other
 // format kantero reads) print through kantero's own picture path, in this
 // process: the format's converter makes a KNP picture of the document, and

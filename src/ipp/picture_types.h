@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The picture formats the printer application takes, by MIME type: every
 // format kantero reads through a converter, each printed through kantero's
 // own picture path (picture_job.h). And the type of a document that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ipp/printer_callbacks.h"
 
 #include <fcntl.h>

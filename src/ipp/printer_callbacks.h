@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The callbacks of a kantero printer beside its raster ones: the test page
 // of the web interface, Identify-Printer, raw jobs in the printer's own
 // stream, and the status PAPPL asks for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One job at a time on a printer's device, and the device a job writes to.
 //
 // PAPPL 1.3.1 can process two jobs of one printer at once (a job that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ipp/printing_mark.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The mark a job leaves in the spool folder once its first page goes to
 // the printer, and takes away when it ends, however it ends. PAPPL 1.3.1
 // saves a job that was printing when the application stopped (a crash, a

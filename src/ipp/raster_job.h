@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PAPPL's raster callbacks for kantero's printers: PWG and Apple raster
 // pages of 8-bit grey, as PAPPL streams them in, through the one per-page
 // printer of page/ (PagePrinter), as rastertokantero prints a page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ipp/server_settings.h"
 
 #include <unistd.h>

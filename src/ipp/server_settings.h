@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the server sub-command's options (-o NAME=VALUE) set up the printer
 // application's system: the same options, with the same meaning and
 // defaults, as every PAPPL 1.3 application takes, so that its users, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The jobs of a printer are processed one after another, each once.
 //
 // PAPPL 1.3.1 processes a job on a thread of its own (_papplJobProcess),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ipp/state_file.h"
 
 #include <glob.h>

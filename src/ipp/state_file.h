@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the application keeps its state (its printers, their settings and
 // their jobs), and how a state saved by a stopped application is put right
 // before it is loaded.

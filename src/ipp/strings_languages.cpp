@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lets PAPPL 1.3.1 add printer-strings-languages-supported to a printer's
 // stored attributes only once (strings_languages.h).
 //

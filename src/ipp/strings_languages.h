@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one strings file of the printer application and the one language it
 // is in, as the web interface's words are served (application.cpp).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A picture turned for orientation-requested: a quarter turn either way
 // (landscape, reverse-landscape) or a half turn (reverse-portrait).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The calibration pages, printed without a picture: the two of -t1 and
 // -t2, and the dot-size calibration page of the photo halftone.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A picture in a converter format, printed as its converter writes it: the
 // one way every front end prints such a picture.
 //

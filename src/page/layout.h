@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page layout: how large the picture prints and where, and which source
 // pixel each printed dot samples.
 //

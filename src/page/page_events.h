@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the page code reports to the front end that prints, beside the
 // printer's own events, and the one thing it asks of it: whether to stop.
 // The command line shows the progress line and the end message on its

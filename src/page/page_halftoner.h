@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The halftoner the page code uses for a page.
 //
 // Error diffusion carries each dot's error into the next row, so a row

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one per-page sequence of every front end: rows in, a printed page out.
 //
 // A PagePrinter prints the pages of one job for a printer model through a

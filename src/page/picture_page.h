@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A picture's rows through the page printer: the pull loop of the front
 // ends that read a whole picture (the command line, and the CUPS filter's
 // raster pages).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Maps bytes through a 256-entry table, many at a time.
 //
 // The picture sources turn each sampled pixel byte into its level with one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where a picture's bytes come from, read strictly forward: an open file,
 // or the output of a converter that is still writing it (converter_runner.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "picture/converter_runner.h"
 
 #include <fcntl.h>

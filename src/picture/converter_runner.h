@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running a converter program into a private temporary folder, for every
 // front end: the command line, the CUPS filters and a printer application.
 //

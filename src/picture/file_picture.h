@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the pictures read from a file share: their size, and reading their
 // rows forward through a RowFile.
 #pragma once

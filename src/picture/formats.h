@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The kinds of picture kantero prints, told apart by the file name's
 // extension: one table of extension, input kind and converter. The
 // converter formats' rows come from src/convert/converters.list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The KNP picture file (common/knp_format.h): kantero's own picture format,
 // written by the converters and readable directly.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The conversions going on in this process: every converter program that
 // runs and every private folder that lives, so that a front end's break
 // handler can end them all at once (endEveryConversion) before the process

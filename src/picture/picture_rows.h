@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a picture gives the page: its size, and its rows as levels.
 //
 // A PictureRows is one open picture file. It knows its pixels and nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The raw RGB picture (.Q0 or .RGB): rows of 3-byte pixels (red, green,
 // blue) from the top row down, no header, no padding. Its size comes from
 // its size file (size_file.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A picture file read strictly forward, row by row, in chunks of whole rows.
 //
 // The file is read into a buffer of the RowFile's own, as many whole rows as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "picture/size_file.h"
 
 #include "common/dos_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The size file (.fal) of a raw RGB picture: a text file whose second line
 // gives the width and the height in pixels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer channel: the only way the bytes of a job reach the printer.
 //
 // It drives a Destination through its lifecycle (destination.h): prepare()

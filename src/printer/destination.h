@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the printer's bytes go: the platform side of the printer channel.
 //
 // A Destination is one printer: a regular file, a device under /dev, a

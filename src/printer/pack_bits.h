@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PackBits compression of one row of dots, as the printer's compression mode
 // takes it.
 #pragma once

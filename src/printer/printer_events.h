@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the printer channel reports to the front end that prints: the wait
 // for the printer and the ways the printer fails. The command line shows
 // them on its screen (the prompt, and an English line why on standard

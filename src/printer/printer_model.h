@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A printer model: what kantero knows of one kind of printer. The page
 // code (page/) and every front end ask the model for the papers, the
 // resolutions and the largest page, and have its encoder write the

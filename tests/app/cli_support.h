@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared pieces of the end-to-end tests of kantero.
 //
 // Job runs the built kantero as a user would: in a private folder of its own,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line as a user meets it: banner, usage text, option ranges,
 // the number rules, the offset option, file names and the parameter error.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The converter contract, with small converter scripts written by each test:
 // where a converter is looked for, what it is given, every way it can end,
 // and the private temporary folder that is gone after every run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // KNP picture files named on the command line: grey and palette pictures
 // printed byte for byte, every refusal of a bad file in its order, files that
 // end early, the widest rows, and trailing data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page layout through the whole program: print size and offsets for every
 // way of asking, the sampling maps, pictures too thin to print, and sizes too
 // large for the page buffers, which are refused with the parameter error.

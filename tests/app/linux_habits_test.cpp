@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kantero fits the habits of a Linux machine: its temporary folder goes to
 // /tmp when neither TMP nor TMPDIR names one, so a picture on a folder it
 // may not write to (a camera card) prints; and a locale that is named but

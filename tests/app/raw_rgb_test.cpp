@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Raw RGB pictures with their size files, printed from end to end: the whole
 // printer stream and the screen, byte for byte, for enlargement, reduction,
 // offsets, grey formulas and methods; the widest rows; files that end early;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The order of a run and the dispatch on the file name: test pages before
 // the name, the missing name, extension classes, the user's KNP file left in
 // place, the printer that stops taking bytes, and the messages in both

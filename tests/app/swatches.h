@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the end-to-end pictures are made of, and the level each of their
 // greys prints at, worked out by hand, so that an expected page owes
 // nothing to kantero's code nor to a second copy of it.

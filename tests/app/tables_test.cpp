@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The user's own dither file (-d0) and density file (-g0): every layout and
 // every flaw of the text, the names they are looked up by, and the order in
 // which the two are read.

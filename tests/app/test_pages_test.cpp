@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two hidden test pages: the 100-dot grid on every paper and the grey
 // ramp with every halftoning method, byte for byte and by their properties;
 // what they ignore; and the end message, which comes after the page eject.

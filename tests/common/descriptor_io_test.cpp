@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading and writing a descriptor whole: a reader that gets its bytes in
 // pieces, a file that ends early, and writes that fail say so with the
 // errno of the call that failed.

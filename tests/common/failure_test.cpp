@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A Failure's English reason and how the screen shows it: the words it was
 // raised with, or the message's English sense with the text or number put
 // in; on the screen, the message in its form. And the one line in which

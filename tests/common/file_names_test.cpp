@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // File names (extensions, companion files) and the DOS text reader of the
 // size, dither and density files.
 #include "common/file_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two colour-to-grey formulas, on colours worked by hand.
 #include "common/grey_formula.h"
 

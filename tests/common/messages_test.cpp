@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The message list against the texts typed in support/screen_texts.h: each
 // message in UTF-8 as typed, and in Shift-JIS as the bytes of code page 932
 // that the support table gives for each character, never through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the screen writes for each form of message, and how a failure is shown
 // on it: in both charsets, the text of the message with its argument or
 // number put where the message holds it, against the texts typed in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How many threads the programs may take: the processors this thread may
 // run on, capped by KANTERO_THREADS; a value that is no whole number of at
 // least 1 caps nothing and is handed back to be warned about.

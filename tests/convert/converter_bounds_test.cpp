@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The converter programs on small or sparse files whose headers claim huge,
 // endless or far-flung pictures: each run, under an address-space limit of
 // a few hundred megabytes and a generous processor-time limit, must end in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JPEG and TIFF files written byte by byte, for the tests of what a file
 // may claim: headers of huge pictures, many or empty scans, giant tiles,
 // missing colour maps. A library's encoder would refuse to write most of

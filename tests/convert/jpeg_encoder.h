@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JPEG files written with libjpeg for the JPEG reader's tests: any size,
 // colour layout, sampling, coding, restart interval and APP1 segments, the
 // pixels from a function.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decoding a JPEG in strips on several threads: on a table of JPEGs written
 // here with libjpeg (progressive, baseline, restart intervals of every kind,
 // every sampling, grey, CMYK, turned by EXIF), the rows, the KNP picture and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bounds every reader keeps (convert/limits.h): which picture sizes a
 // header may claim, and how much the decoder may hold for a file.
 #include "convert/limits.h"

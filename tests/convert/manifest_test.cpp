@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every sample picture of tests/samples/MANIFEST.tsv through its converter.
 //
 // One test per manifest row, grouped by format, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kantero printing a picture of each converter format, end to end: the run
 // through the converter (whose picture kantero halftones as it comes) gives
 // exactly the stream and screen that printing the KNP picture the converter

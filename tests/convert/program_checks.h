@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running a converter program as kantero does, and judging what it left.
 #pragma once
 

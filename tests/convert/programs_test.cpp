@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The converter programs as kantero runs them: arguments, exit status, the
 // one error line, and what is left at the output path. The real programs
 // are checked on what every one of them must do; FAKE_ZUNO, the

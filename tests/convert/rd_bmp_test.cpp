@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The BMP reader on small files built here, byte by byte: every header kind,
 // every depth, bit fields, RLE codes, row order, palettes and offsets, and
 // damaged files that must be refused without a crash.

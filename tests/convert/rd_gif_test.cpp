@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The GIF reader on files written here with giflib: the first image placed
 // on its screen, colour tables, transparency, interlace, the palette that
 // must reach white, and files that must be refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HEIF reader's check of what a file's boxes claim, on boxes made here:
 // an image whose coded data (an H.265 sequence parameter set, an AV1
 // sequence header) or grid description is larger than its 'ispe', and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HEIF reader on files encoded here with libheif (HEVC through x265):
 // the rotation and mirroring libheif applies, the primary image among
 // several, premultiplied and straight alpha on white; and on the samples

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JPEG reader: the EXIF orientation parser on hand-made APP1 segments,
 // and the reader on JPEG files written here with libjpeg (colour layouts,
 // orientation, damaged and cut files, size limits).

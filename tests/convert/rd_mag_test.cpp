@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The MAG reader: pictures built byte by byte here, and the refusals a
 // damaged file must meet. (Missing files, cut and damaged samples: the
 // suite over all readers, reader_contract_test.cpp.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The PNG reader on files written here with libpng: every colour type and
 // bit depth, with and without tRNS, plain and interlaced, checked pixel by
 // pixel against what the stored samples must show on white paper; damage

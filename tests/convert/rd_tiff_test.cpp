@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The TIFF reader on pictures written here with libtiff, in the variants the
 // sample files lack: every bit depth of grey and palette, min-is-white,
 // alpha, CMYK, planes, tiles, both byte orders, BigTIFF, the orientation

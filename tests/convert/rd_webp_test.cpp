@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The WebP reader on files encoded here with libwebp, checked against
 // libwebp's own one-call decoding: lossy and lossless, with and without
 // alpha (laid on white), large enough that the reader feeds the decoder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every converter reader promises (raster.h), checked over all of them:
 // a missing file and a folder are refused before anything reaches the sink;
 // whatever the sink throws passes through at once; a refusal closes what the

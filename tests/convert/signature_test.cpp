@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The formats a file's first bytes announce: on the real sample pictures of
 // every format that has them, on the first bytes of the formats read by the
 // newer converters, and on look-alikes that are no picture.

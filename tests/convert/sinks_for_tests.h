@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Raster sinks for the converter tests: one that keeps everything it is
 // given, one that also checks the order of the calls, one that hashes the
 // raster as the sample manifest does; and two small checks the readers'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stages between a reader and the KNP picture file: orientation, grey
 // conversion, reduction and the writer, each on small rasters whose every
 // output pixel is known.

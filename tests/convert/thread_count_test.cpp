@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How many threads a converter decodes on: as many as the processors it may
 // run on, or fewer when KANTERO_THREADS says so; a value that is no whole
 // number of at least 1 is said to be so, and the processors are used.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Ctrl-C and its kin while a converter runs or a converted picture prints:
 // the run ends at once by the signal, the converter ends with it, the page
 // is not ejected, and the private temporary folder is gone.

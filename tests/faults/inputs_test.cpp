@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Picture and table files that cannot be read as they should: a folder
 // where the file should be, a file the user may not read, and a picture
 // that a FIFO feeds in pieces and may cut off. Each run must end with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tests' own process runner against a program that does not read its
 // standard input: the run still gives its result, and the test process is
 // not ended by SIGPIPE when the runner writes into the closed pipe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A signal that ends the run, sent at every moment of it: kantero is run
 // under ptrace and stopped at its n-th moment, where it is sent the signal
 // and let go, for every n from the start of the program to its end. The

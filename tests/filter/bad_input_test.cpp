@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the filter does with input it cannot print, with oversized pages,
 // with the job's options and the PPD's defaults, and when the job is
 // cancelled.

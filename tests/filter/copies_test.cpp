@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The copies a page header asks for: sent as far as the job asked CUPS for
 // them (the filter's copies argument, at most CUPS's 9999) and as far as
 // 256 MB of dots go, with a warning whenever fewer go out than the header

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The driver as CUPS uses it: ppdc compiles kantero.drv, cupstestppd
 // passes every model, cupsfilter runs the whole chain (kanterofit, pdftopdf
 // and Ghostscript into rastertokantero for a PDF, picturetokantero for a

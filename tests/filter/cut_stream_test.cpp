@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A raster stream cut short at every length, printed by the filter's job in
 // this process against the memory printer: a cut at a page boundary is a
 // shorter job and prints as one; every other cut ends the job with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Documents are not cut at the printer's margins: the driver's pre-filter
 // kanterofit fits a PDF's pages that are larger than the printable area into
 // it (pdftopdf auto-fit onto a custom sheet of that area) unless the job

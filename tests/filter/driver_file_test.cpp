@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The driver file's media rows, which the build writes from the printer
 // model's papers: every row of both models, typed here as the driver
 // offers them (each printable area of -p, and those of US Letter and A5,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the filter tests share: CUPS raster streams made with libcups's own
 // writer, the built rastertokantero run on them, and the pages of a printer
 // stream decoded by kantero-view's reader (which shares no code with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The driver as a test installs it for cupsfilter: the three filters
 // (rastertokantero, picturetokantero with the converters beside it, and the
 // pre-filter kanterofit) copied into a folder of the test's own, the PPDs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What `lp` prints: jobs sent as a user sends them, through a private cupsd
 // with the driver installed as the package installs it (the three filters,
 // the converters, kantero.drv, kantero.types), to a queue made from the

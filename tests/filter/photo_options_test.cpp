@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The photo halftone in the driver: Dither=Photo prints the photo
 // halftoner's own dots for the page's greys through the level table of the
 // job's density and for the job's DotSize, from the job's options or the

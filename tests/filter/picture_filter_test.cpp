@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // picturetokantero, run as CUPS runs it (the picture's type in
 // CONTENT_TYPE, the queue's PPD in PPD): a picture of every format kantero
 // reads prints the very bytes kantero prints for the file, and so do the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which picture format a document is: its MIME type, as CUPS and
 // kantero.types name them, picks the converter; without a type the file
 // name's extension does, and only for a picture that is converted (a KNP

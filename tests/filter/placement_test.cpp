@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where rastertokantero puts a page: at the offset of the page's imaging
 // bounding box from the imageable area of its page size in the queue's PPD,
 // in dots, kept inside the printable area. A table of headers and areas

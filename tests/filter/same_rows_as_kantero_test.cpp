@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The filter and kantero share the page code: a raster page made from a
 // grey KNP picture gives exactly the dot rows that kantero prints for that
 // picture one dot per pixel (-x WIDTH -o0,0) with the same method and

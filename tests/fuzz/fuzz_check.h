@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FUZZ_CHECK(condition): ends the process with a message and abort() when
 // the condition does not hold, which libFuzzer reports as a finding. For
 // what a fuzz target knows must hold of every input's outcome.

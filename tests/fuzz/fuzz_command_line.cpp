@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: the command line and what the run sequence does with it
 // before the printer: the dither matrix, the test-page choice, the check for
 // a file name, the classification by extension (and the ".Q0" a name

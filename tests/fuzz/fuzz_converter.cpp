@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: one converter's decoding, from the picture file to the
 // KNP picture file it would write. The build makes it once per reader,
 // naming it in READER (readJpeg, readTiff and so on, after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a fuzz input becomes a run, shared by the fuzz targets and the test
 // that replays the kept findings (tests/fuzz_regressions), so that both
 // feed an input through the same code the same way.

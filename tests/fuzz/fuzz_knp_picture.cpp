@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: a KNP picture file printed by the whole program, from
 // the command line through the header and palette checks, the page layout,
 // the row pipeline, halftoning and packing, into the memory printer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the CUPS filter's job: any bytes as the raster stream on its
 // input, printed to the memory printer with the method, the density and
 // the job's copies the first byte picks, each page placed by its header

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: the size file (.fal) of a raw RGB picture, read by the
 // whole program, which then lays out and prints the picture it describes.
 //

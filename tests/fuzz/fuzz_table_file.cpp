@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: one of the user's table files, read by the whole
 // program, which then prints a small picture with the table it holds. The
 // build makes it twice:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small hostile picture files for the converters' bounds: each is made here,
 // byte by byte or with the format's own encoder, and claims far more than
 // it holds (a huge picture in a few bytes, text that inflates a thousand

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the fuzz targets of the printing program share: kantero's own run,
 // again and again in one process.
 //

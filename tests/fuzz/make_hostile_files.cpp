@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // make_hostile_files FOLDER [--small]: writes every hostile picture file of
 // hostile_files.h into FOLDER, and FOLDER/index.tsv, one line a file: its
 // name, the converter that reads it, and "refused" or "converted". --small

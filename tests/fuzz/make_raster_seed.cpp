@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // make_raster_seed: writes a small CUPS raster stream of 8-bit grey pages,
 // a seed of the filter's fuzz target.
 //

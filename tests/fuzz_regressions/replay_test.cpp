@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Replays every input the fuzzers found and that is kept in
 // tests/fuzz/regressions/<target>/, through the built programs of the normal
 // build, fed the way the fuzz target fed it (fuzz/fuzz_inputs.h). Each must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The halftone room's built-in tables against the copies typed by hand in
 // support/known_tables.h: every threshold of the three matrices, every
 // knot of the twenty density curves, and the level of every grey each

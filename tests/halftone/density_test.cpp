@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The level of each grey value under every density curve, and the user's
 // density and dither files.
 #include "halftone/density.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The halftoning choices the printing front ends offer by name, typed from
 // the CUPS driver's Dither option, and the plain threshold they include.
 #include "halftone/dither_choice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The disc model of the printer's dot: the coverage of a cell against
 // areas worked out by hand, in the measured tables the halftoner ships
 // with, and one row printed through it.

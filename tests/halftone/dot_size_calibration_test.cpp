@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The calibration page of the dot size: the greys its dot models predict
 // for its patterns, and the page itself: its size, its solid patches, and
 // middle squares that print the grey of the pattern around them through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Halftoning: the patterns the methods must give, and the fast paths
 // checked dot for dot against the plain rules (support/reference_halftone.h).
 #include "halftone/halftoner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The label font: glyphs as drawn, scaling, and characters it lacks.
 #include "halftone/label_font.h"
 

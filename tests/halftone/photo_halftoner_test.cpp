@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The photo halftone: the same bytes every time, the picture's own tone on
 // paper through the dot model it was made for, no lined-up dots in light
 // and dark greys, and the edges of its levels and rows.

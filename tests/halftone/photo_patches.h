@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Flat patches through the photo halftone for its tests: the dots of a
 // patch, their printed mean through a dot model, and how evenly the dots
 // spread in every direction (Ulichney's anisotropy, from a plain discrete

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tables the photo halftone is built from: the fitted weights as the
 // build read them, the tone tables it measured, the plan of a level and the
 // level tables of the densities.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Error diffusion on several threads against the one-thread halftoner: the
 // same dots for every width, height, picture, band size and thread count,
 // with the caller taking part in each band or going on in the meantime.

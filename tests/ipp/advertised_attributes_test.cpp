@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a printer of each driver tells a client that asks for its
 // attributes (Get-Printer-Attributes, through ipptool): what it takes,
 // how it names its papers and options, its supply and its icons. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // IPP Everywhere conformance, with CUPS's own suite (ipp-everywhere.test,
 // which takes in ipp-2.0.test and ipp-1.1.test) against a printer of each
 // driver.

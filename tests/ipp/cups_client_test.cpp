@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A real client: a private CUPS spooler with an IPP Everywhere queue made
 // by lpadmin -m everywhere from the printer application's own attributes,
 // printing a two-page PDF (which CUPS turns into Apple raster) and a

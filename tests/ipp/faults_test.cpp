@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer application where things go wrong: a job cancelled while a
 // slow printer takes its pages, pages it cannot print, a restart with jobs
 // still queued or half printed, a printer that goes away, two printers at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer application prints every page exactly as the other front
 // ends do: a raster page as rastertokantero prints the same dots from a
 // CUPS queue (the printable area cut, centred, from the sheet the client

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a job's IPP options choose the halftone and the density curve
 // (job_options.h), case by case.
 #include "ipp/job_options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The media of kantero's printers as the application offers them, and the
 // part of a page it prints: the figures are worked out by hand from the
 // papers' printable areas (-p) and the PWG sheets.

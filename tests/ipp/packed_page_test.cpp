@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PAPPL 1.3.1 hands a black_1 page to the driver as packed 1-bit rows in
 // rows of the 8-bit width, the rest of each row white: the watch tells
 // such a page from a grey one.

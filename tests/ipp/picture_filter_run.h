@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The CUPS picture filter as the reference for what kantero's command line
 // does not offer (the photo halftone): run as CUPS runs it, on a picture
 // file, without a queue's PPD (A4 and the driver's defaults).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The picture formats the application takes, by MIME type and by their
 // first bytes.
 #include "ipp/picture_types.h"

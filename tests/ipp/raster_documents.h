@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Raster documents for the printer application's tests, written with
 // libcups as a client's own software writes them: PWG raster (sgray_8,
 // black_8, black_1, srgb_8) and Apple raster, of any size, with a test

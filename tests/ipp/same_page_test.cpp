@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The cross-front-end check: one page through the command line (a KNP
 // picture printed one dot per pixel), the CUPS filter (a CUPS raster page)
 // and the printer application (a PWG raster page) gives the same bytes, for

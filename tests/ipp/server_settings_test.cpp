@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The server's options, read as every PAPPL 1.3 application reads them.
 #include "ipp/server_settings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state a stopped application left, put right before PAPPL loads it:
 // which jobs print again, which do not, and in what order they stand.
 #include "ipp/state_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A picture turned for orientation-requested gives the page the rows of
 // the turned picture: the same dots as a picture that was turned before it
 // was read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer application's web interface in a real browser (headless
 // Chromium): screenshots of the main page and of a printer's page, and its
 // "Print Test Page" button, pressed in the browser, printing kantero's grey

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dot-size calibration page through the page printer: its rows are the
 // calibration page's own dots, on a page as wide as the setup and as tall as
 // the page makes itself; a page too low for it makes it narrower until it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page layout: output size, offsets and sampling maps for the cases that
 // show each branch, worked by hand, and the sizes it refuses.
 #include "page/layout.h"

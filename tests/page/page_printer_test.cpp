@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The per-page printer against the memory printer: rows pushed one at a
 // time as grey (either way round) or as levels give the same bytes, which
 // are the reference halftoner's dots in the commands of the printer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pull loop over a picture: which source rows it reads and samples,
 // what progress it reports, that a stop ends it between rows, and that the
 // rows it hands on print as the reference halftoner's dots of the sampled

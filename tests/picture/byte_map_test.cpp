@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // mapBytes against a plain lookup: every length around the 64-byte blocks
 // the vector path works in, every byte value (both halves of the table),
 // in place and into another array, and no byte touched outside the range.

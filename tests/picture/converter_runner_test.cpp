@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The converter runner in the test's own process, with stand-in converters
 // written as shell scripts on PATH: the child's environment (the grey
 // formula set for it alone), several conversions at once each in a folder

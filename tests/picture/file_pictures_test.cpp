@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pictures read from files, KNP and raw RGB: a read that fails in the
 // middle of the rows is told apart from a file that ends there, each with
 // its own message, both ending the run with exit code 3 (the code of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The picture formats kantero tells apart by the file name's extension.
 #include "picture/formats.h"
 

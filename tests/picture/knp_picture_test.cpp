@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A KNP picture read through any source of bytes: a converter's output
 // arrives in pieces of any size (a FIFO hands over what the converter has
 // written so far), and the rows, the palette's greys and every failure are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The size file of a raw RGB picture: its second line gives the size,
 // read as "%d %d" from one line read of at most 127 bytes; what it refuses,
 // with which message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer channel against the memory destination: the readiness wait,
 // the initialisation status, block output, the pages and the end of the
 // job, and how each failure ends it. Each case logs every call the channel

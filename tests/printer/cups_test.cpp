@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The built kantero printing through a real CUPS spooler: a private cupsd,
 // started by the test as root with folders of its own and reachable only
 // through a local socket, with raw queues whose device is a network printer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The built kantero printing to a regular file, a device under /dev and a
 // FIFO, as a user would run it: what the destination receives, what the
 // program shows, and how it ends when the destination is unusable, full,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lifecycle of a job of two pages (printer/destination.h) through every
 // destination KANTERO_PRINTER can name: a regular file, a FIFO (as a
 // device), a network printer, a CUPS queue and standard output. Each gets

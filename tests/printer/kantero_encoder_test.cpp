@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kantero's encoder against the bytes typed here from the printer's command
 // list (doc/printer-stream.md): each command, each two-byte number low byte
 // first, and a row's blocks with and without a horizontal offset, packed or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kantero's printer model: its papers, resolutions and largest page as
 // the program's documentation gives them (typed here, not taken from the
 // model), and its encoder's commands, block by block, against the bytes of

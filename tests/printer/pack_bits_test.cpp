@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PackBits as the printer reads it: the packets packRow writes for known
 // rows, and on random rows that decoding gives the row back within the
 // size bound.

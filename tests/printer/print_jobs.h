@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the destination tests print and compare: the print jobs, the
 // folder and environment they run in, the bytes a regular file receives
 // for a job, the reference every other destination must match byte for

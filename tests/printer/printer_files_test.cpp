@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A printer that is a regular file is written whole or not at all: the
 // built kantero, run as a user would, on runs that end without a page, on
 // printers that are the run's own inputs, on files under /dev/, on two runs

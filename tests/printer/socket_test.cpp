@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The built kantero printing to a network printer (socket://HOST[:PORT],
 // raw TCP) played by a listener in the test: the printer gets exactly the
 // bytes a file gets; a refused connection is a printer not switched on; a

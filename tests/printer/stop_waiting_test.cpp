@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A printer that does not read holds a job that is ended early no longer
 // than a moment: once stopWaiting() is called from a signal handler, a
 // write that waits gives up within half a second (ETIMEDOUT, said in

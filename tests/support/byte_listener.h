@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A network printer played by the test: a TCP listener on a loopback
 // address that saves what each connection sends until the peer closes, or
 // that hangs up after the first bytes to play a printer that goes away in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Byte strings as the tests build and compare them: picture files, printer
 // streams and screens are all bytes, held in std::string where they are
 // files or output and in Bytes where they are rows of pixels or dots.

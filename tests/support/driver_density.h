@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printing front ends' density curves (the CUPS driver's Density, the
 // printer application's print-darkness) typed from their documentation, and
 // kantero's density file of the same corrected greys, so that a test can

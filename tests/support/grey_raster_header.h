@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The header of a CUPS raster page of 8-bit grey (255 white), one chunky
 // plane, as CUPS's own converters write it for a grey queue: what the
 // filter's fuzz seeds and its speed page are made of.

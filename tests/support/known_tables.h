@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kantero's built-in tables, typed by hand from the printer's documented
 // tables and kept apart from src/: the papers, the twenty density curves and
 // the three dither matrices. A test compares each table the program holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A printer in memory, for tests and fuzzing: it keeps every block it is
 // handed, and can play the faults of a real printer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A Screen (common/screen.h) that writes into memory, for the tests that
 // look at what a room shows without running the program.
 #pragma once

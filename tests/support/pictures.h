@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Picture files for kantero, built byte by byte: KNP headers, grey and
 // palette KNP files, raw RGB pixels with their size file, and the patterned
 // pictures that the printer and fault tests print and compare run against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tests' one reader of the printer stream (doc/printer-stream.md),
 // written from the document and independent of src/: it splits a stream
 // into its commands, undoes PackBits, and reads pages back as rows of dots,

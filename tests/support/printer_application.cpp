@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "support/printer_application.h"
 
 #include <arpa/inet.h>

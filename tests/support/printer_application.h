@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A kantero-printer-app server of the test's own: started on a free
 // loopback port, with its state, control socket, spool and log in a
 // private folder (PAPPL keeps state and socket under SNAP_COMMON when it is

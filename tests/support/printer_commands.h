@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer's commands as bytes (doc/printer-stream.md), for the tests
 // that build the stream a run must send: every command is ESC and a fixed
 // tail, two-byte values low byte first.

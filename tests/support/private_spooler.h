@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A cupsd of the test's own, for the tests that print through a real
 // spooler: started as root with folders of its own, reachable only through
 // a local socket, and stopped by its process id when the test ends.

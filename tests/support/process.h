@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a program as a user would and captures what it shows.
 //
 // A program runs without a shell, in its own process group, with the given

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A pseudo-terminal that stands in for a picture file whose reading fails
 // in the middle: the program under test reads the terminal's far end (its
 // path under /dev/pts, or a link to it named like a picture), the test
@@ -49,9 +50,10 @@ class PseudoTerminal {
 
   // Gives the reader, before it starts, these bytes (at most a few
   // kilobytes: the terminal holds no more until they are read), and
-  // returns once they can be read at the far end. The kernel moves what the near end writes to the far
-  // end's queue on a worker of its own; a reader that came first would wait
-  // for them, and be taken for one waiting for the bytes after them.
+  // returns once they can be read at the far end. The kernel moves what
+  // the near end writes to the far end's queue on a worker of its own; a
+  // reader that came first would wait for them, and be taken for one
+  // waiting for the bytes after them.
   bool write(const std::string& bytes) {
     if (::write(near_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
       return false;

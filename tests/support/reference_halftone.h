@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The halftoning rules and PackBits written out plainly, independently of
 // kantero's fast code: the tests build expected dot rows and packed rows from
 // them, and check the fast paths against them on many random rows. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What kantero shows on the screen, typed from its user documentation (the
 // README and kantero(1)) and kept apart from the program's own message
 // list, so that a text changed in the program shows up as a failing test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pages written as PNG and read back with libpng: the header, every pixel,
 // the paper around the page, and the failures.
 #include "page_png.h"

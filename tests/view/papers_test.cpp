@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The preview's own table of kantero's papers against the copy typed by
 // hand in support/known_tables.h, and the bounds that follow from it.
 #include "papers.h"

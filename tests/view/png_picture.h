@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads a PNG back with libpng, for the view tests: its header facts and
 // its pixels as 0/1 values, so that a test can compare every dot.
 #pragma once

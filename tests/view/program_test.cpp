@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kantero-view run as a user runs it: the files it writes and their names,
 // padding, standard input, the summary, and its answers to bad streams,
 // bad command lines and files it cannot use.

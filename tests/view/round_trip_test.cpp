@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The viewer against kantero itself: rows packed by kantero's packRow come
 // back byte for byte, and both test pages, printed by bin/kantero into a
 // file, read back as the pages they are meant to be.

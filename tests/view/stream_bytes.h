@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Builds printer byte streams by hand for the view tests: one function per
 // command, each returning the command's bytes, so that a stream reads as
 // reset() + data({...}) + line() + eject().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stream reader on hand-made streams: the pages it rebuilds, the
 // summary it counts, and the offset and reason of every stream it refuses.
 #include "stream_reader.h"

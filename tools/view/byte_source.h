@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the stream reader takes its bytes from.
 //
 // A ByteSource hands over the bytes of one input in order, as many at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer entry: any bytes through the stream reader, every page drawn
 // row by row, so that a fault anywhere in decoding or drawing shows up
 // under the sanitizers. The bytes are read twice, whole and in small pieces

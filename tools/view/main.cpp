@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kantero-view: shows the pages of a printer byte stream as PNG pictures.
 //
 // The stream is read as it arrives, from a file or standard input, and every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The picture files of one kantero-view run.
 //
 // The name of a picture depends on how many pages the stream holds (OUTPUT

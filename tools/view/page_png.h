@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes a page of the printer byte stream as a PNG picture.
 //
 // The picture is greyscale with 1 bit per pixel, one pixel per printer dot:

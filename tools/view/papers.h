@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kantero's papers as the preview knows them, and the bounds it puts on a
 // stream by default, which follow from them.
 #pragma once

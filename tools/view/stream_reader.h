@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads the printer byte stream that kantero sends and rebuilds its pages.
 //
 // readStream() takes its bytes from a ByteSource as they arrive and knows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The summary of a stream that kantero-view -s and -S print: the byte count,
 // the counts of pages, rows, inked dots and commands, the largest data
 // block, then one line per page.

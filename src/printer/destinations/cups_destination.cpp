@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A CUPS queue, fed as one raw job. The queue is found and its state looked
 // at when the printer is prepared; the pages are gathered as they come, and
 // only the end of the job creates the CUPS job (titled as the run says),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "printer/destinations/descriptor_output.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writing blocks to an open descriptor, whole, as a printer takes them.
 //
 // A device, a pipe, a socket or any other special file gets every block at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printers kantero can reach, each in a file of its own.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A printer that is a file: a device such as /dev/usb/lp0, or a regular
 // file, which is written whole or not at all.
 //

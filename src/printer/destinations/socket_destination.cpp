@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A network printer that takes the raw byte stream over TCP (AppSocket,
 // port 9100 unless another is given). One connection carries one job, all
 // its pages.

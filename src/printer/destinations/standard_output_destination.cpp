@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A printer that is kantero's standard output, for a pipe into another
 // program (... | lp -o raw, a CUPS backend) or a file the shell opened. It
 // is ready when standard output is open for writing, and unusable when it

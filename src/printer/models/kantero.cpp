@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kantero's own printer: a raster printer of the PC-98 era that takes rows
 // of dots in ESC _ commands, at the pitch of its head (300 or 360 dpi; it
 // takes no command for the resolution). Its command language, every byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer models kantero knows, one file each in this folder.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FAKE_ZUNO: a converter program whose reader takes a made-up picture
 // format, so that the tests can drive the real converter main (arguments,
 // stages, KNP writing, error lines, removal of partial output) with any
