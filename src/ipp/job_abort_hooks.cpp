@@ -1,7 +1,8 @@
 // The program's own entries to PAPPL's copy of a job's document, to the
-// flush of a request's unread document, and to the clean of old jobs,
-// each of which calls libpappl's own: they put the abort of a job and the
-// clean apart (job_abort_guard.h says why).
+// flush of a request's unread document, to its handling of a printer's
+// and of the system's requests, and to the clean of old jobs, each of
+// which calls libpappl's own: they keep the abort of a job apart from the
+// others (job_abort_guard.h says why).
 //
 // libpappl calls these through the dynamic linker, which finds the
 // program's definitions first (as for single_job_run.cpp).
@@ -20,6 +21,7 @@ Function libpappl(const char* name) {
 using CopyDocumentData = void (*)(pappl_client_t*, pappl_job_t*);
 using FlushDocumentData = void (*)(pappl_client_t*);
 using CleanJobs = void (*)(pappl_system_t*);
+using ProcessRequest = void (*)(pappl_client_t*);
 
 // Whether this thread is inside the copy of a job's document: a flush
 // there is the start of the job's abort.
@@ -44,6 +46,30 @@ extern "C" void _papplClientFlushDocumentData(pappl_client_t* client) {
   static const auto next = libpappl<FlushDocumentData>("_papplClientFlushDocumentData");
   if (copyingDocument) kantero::beginJobAbort();
   if (next != nullptr) next(client);
+}
+
+// A printer's requests. Those that carry a document may abort their job,
+// and take the guard alone if they do; the others (Get-Printer-Attributes
+// among them) share it.
+extern "C" void _papplPrinterProcessIPP(pappl_client_t* client) {
+  static const auto next = libpappl<ProcessRequest>("_papplPrinterProcessIPP");
+  if (next == nullptr) return;
+  const ipp_op_t operation = papplClientGetOperation(client);
+  if (operation == IPP_OP_PRINT_JOB || operation == IPP_OP_PRINT_URI) {
+    next(client);
+    return;
+  }
+  const kantero::JobAbortsHeldOff heldOff(kantero::JobAbortsHeldOff::Wait::kYes);
+  next(client);
+}
+
+// The system's requests (Get-Printers among them), none of which carries a
+// document.
+extern "C" void _papplSystemProcessIPP(pappl_client_t* client) {
+  static const auto next = libpappl<ProcessRequest>("_papplSystemProcessIPP");
+  if (next == nullptr) return;
+  const kantero::JobAbortsHeldOff heldOff(kantero::JobAbortsHeldOff::Wait::kYes);
+  next(client);
 }
 
 // Called by the main loop, with no lock held, whenever the time to clean
