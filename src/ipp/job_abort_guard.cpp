@@ -2,46 +2,80 @@
 
 #include <pthread.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace kantero {
 namespace {
 
-// A waiting writer (an abort) goes before new readers, so that a stream of
-// requests cannot keep an abort, and its client, waiting.
-pthread_rwlock_t* guard() {
-  static pthread_rwlock_t* const lock = [] {
-    static pthread_rwlock_t made;
-    pthread_rwlockattr_t attributes;
-    pthread_rwlockattr_init(&attributes);
-    pthread_rwlockattr_setkind_np(&attributes, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
-    pthread_rwlock_init(&made, &attributes);
-    pthread_rwlockattr_destroy(&attributes);
-    return &made;
-  }();
-  return lock;
+pthread_rwlock_t guard = PTHREAD_RWLOCK_INITIALIZER;
+
+// Closed by the main loop when it could not share the guard: new aborts
+// then wait at it until the main loop's work has had its turn, so that a
+// stream of aborts cannot keep the state from being saved. An abort waits
+// there holding no lock of PAPPL's, and never longer than kGateLimit.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool closed = false;
+};
+constexpr auto kGateLimit = std::chrono::seconds(3);
+
+Gate& gate() {
+  static Gate made;
+  return made;
 }
 
-// Whether this thread holds the guard for an abort.
+void setGate(bool closed) {
+  Gate& g = gate();
+  {
+    const std::lock_guard<std::mutex> lock(g.mutex);
+    if (g.closed == closed) return;
+    g.closed = closed;
+  }
+  if (!closed) g.opened.notify_all();
+}
+
+// Whether this thread holds the guard for an abort, and how many times it
+// shares it.
 thread_local bool abortHeld = false;
+thread_local int sharesHeld = 0;
 
 }  // namespace
 
-JobAbortsHeldOff::JobAbortsHeldOff(Wait wait)
-    : held_((wait == Wait::kYes ? pthread_rwlock_rdlock(guard())
-                                : pthread_rwlock_tryrdlock(guard())) == 0) {}
+JobAbortsHeldOff::JobAbortsHeldOff(Wait wait) {
+  if (wait == Wait::kYes) {
+    held_ = pthread_rwlock_rdlock(&guard) == 0;
+  } else {
+    held_ = pthread_rwlock_tryrdlock(&guard) == 0;
+    setGate(!held_);
+  }
+  if (held_) ++sharesHeld;
+}
 
 JobAbortsHeldOff::~JobAbortsHeldOff() {
-  if (held_) pthread_rwlock_unlock(guard());
+  if (!held_) return;
+  --sharesHeld;
+  pthread_rwlock_unlock(&guard);
 }
 
 void beginJobAbort() {
-  if (abortHeld) return;
-  abortHeld = pthread_rwlock_wrlock(guard()) == 0;
+  // A thread that shares the guard would wait for itself: its abort goes
+  // on without it (no request that shares it carries a document).
+  if (abortHeld || sharesHeld > 0) return;
+  {
+    Gate& g = gate();
+    std::unique_lock<std::mutex> lock(g.mutex);
+    g.opened.wait_for(lock, kGateLimit, [&g] { return !g.closed; });
+  }
+  abortHeld = pthread_rwlock_wrlock(&guard) == 0;
 }
 
 void endJobAbort() {
   if (!abortHeld) return;
   abortHeld = false;
-  pthread_rwlock_unlock(guard());
+  pthread_rwlock_unlock(&guard);
 }
 
 }  // namespace kantero

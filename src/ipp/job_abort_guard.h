@@ -17,11 +17,14 @@
 // the request's unread document): there the client's thread takes the
 // guard alone, and keeps it until PAPPL's copy of the document returns
 // (job_abort_hooks.cpp). The others share the guard: a request's thread
-// waits for it before PAPPL's handling takes any lock, the main loop only
-// tries it and puts its work off to its next second. A waiting abort goes
-// before new sharers. No thread waits for the guard while it holds a lock
-// of PAPPL's, and while one holds the guard, nothing that holds it the
-// other way can hold a lock it waits for, so the two orders never meet.
+// waits for it before PAPPL's handling takes any lock; the main loop,
+// which runs its timers under the system's lock, only tries it and puts
+// its work off to its next second, and new aborts then wait until that
+// work has had its turn (a second or so), so that a stream of them cannot
+// keep the state from being saved. No thread waits for the guard while it
+// holds a lock of PAPPL's, and while one holds the guard, nothing that
+// holds it the other way can hold a lock it waits for, so the two orders
+// never meet.
 #pragma once
 
 namespace kantero {
@@ -30,8 +33,9 @@ namespace kantero {
 class JobAbortsHeldOff {
  public:
   enum class Wait { kYes, kNo };
-  // kNo (the main loop): only when no abort runs or waits; kYes (a
-  // request's thread, holding no lock of PAPPL's): waits for it.
+  // kNo (the main loop): only when no abort holds it, and when one does,
+  // makes new aborts wait for the next try; kYes (a request's thread,
+  // holding no lock of PAPPL's): waits for it.
   explicit JobAbortsHeldOff(Wait wait = Wait::kNo);
   ~JobAbortsHeldOff();
   JobAbortsHeldOff(const JobAbortsHeldOff&) = delete;
@@ -42,9 +46,11 @@ class JobAbortsHeldOff {
   bool held_;
 };
 
-// For the client's thread that enters an abort: waits for the guard alone
-// (it holds no lock of PAPPL's then) and keeps it until endJobAbort() on
-// the same thread. A second call on a thread that has it does nothing.
+// For the client's thread that enters an abort: waits while the main loop
+// waits for its turn (three seconds at most), then for the guard alone (it
+// holds no lock of PAPPL's then) and keeps it until endJobAbort() on
+// the same thread. A second call on a thread that has it, or a call on a
+// thread that shares it, does nothing.
 void beginJobAbort();
 // Lets the guard go if this thread took it in beginJobAbort(); else does
 // nothing.
