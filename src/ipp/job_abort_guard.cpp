@@ -38,9 +38,12 @@ void setGate(bool closed) {
 }
 
 // Whether this thread holds the guard for an abort, and how many times it
-// shares it.
-thread_local bool abortHeld = false;
-thread_local int sharesHeld = 0;
+// shares it. The guard lives in the program itself, never in a library
+// loaded later, so its thread's own data is found directly (the model by
+// default would make the program need the dynamic loader's
+// __tls_get_addr).
+[[gnu::tls_model("initial-exec")]] thread_local bool abortHeld = false;
+[[gnu::tls_model("initial-exec")]] thread_local int sharesHeld = 0;
 
 }  // namespace
 

@@ -25,7 +25,7 @@ using ProcessRequest = void (*)(pappl_client_t*);
 
 // Whether this thread is inside the copy of a job's document: a flush
 // there is the start of the job's abort.
-thread_local bool copyingDocument = false;
+[[gnu::tls_model("initial-exec")]] thread_local bool copyingDocument = false;
 
 }  // namespace
 
