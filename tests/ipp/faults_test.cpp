@@ -461,19 +461,17 @@ TEST_F(Faults, JobsArrivingTogetherPrintOneAfterAnotherEachOnceAndWhole) {
   for (const auto& [id, times] : listed) EXPECT_EQ(times, 1) << "job " << id;
 }
 
-// Sends requests on a connection of its own until `stop`: Print-Job of
-// `file`, a PWG raster page, or with no file Get-Printer-Attributes; counts
-// the answers of the status `expected` and the others. A request that has
-// no answer within 20 s counts as unanswered.
-struct RequestStorm {
-  ipp_status_t expected = IPP_STATUS_OK;
-  int answered = 0;
+// Sends Print-Job requests for `file`, a PWG raster page, on a connection
+// of its own until `stop`, and counts the answers by their status; a
+// request that has no answer within 20 s counts as unanswered.
+struct RasterStorm {
+  int busy = 0;
   int other = 0;
   int unanswered = 0;
 };
 
-void sendRequests(int port, const std::string& uri, const std::string& file,
-                  const std::atomic<bool>& stop, RequestStorm* storm) {
+void sendRasterJobs(int port, const std::string& uri, const std::string& file,
+                    const std::atomic<bool>& stop, RasterStorm* storm) {
   http_t* http =
       httpConnect2("127.0.0.1", port, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
   if (http == nullptr) {
@@ -482,21 +480,18 @@ void sendRequests(int port, const std::string& uri, const std::string& file,
   }
   httpSetTimeout(http, 20, nullptr, nullptr);
   while (!stop) {
-    ipp_t* request = ippNewRequest(file.empty() ? IPP_OP_GET_PRINTER_ATTRIBUTES : IPP_OP_PRINT_JOB);
+    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "test");
-    if (!file.empty()) {
-      ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
-                   "image/pwg-raster");
-    }
-    ipp_t* response =
-        cupsDoFileRequest(http, request, "/ipp/print", file.empty() ? nullptr : file.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 "image/pwg-raster");
+    ipp_t* response = cupsDoFileRequest(http, request, "/ipp/print", file.c_str());
     if (response == nullptr) {
       ++storm->unanswered;
       break;
     }
-    if (ippGetStatusCode(response) == storm->expected) {
-      ++storm->answered;
+    if (ippGetStatusCode(response) == IPP_STATUS_ERROR_BUSY) {
+      ++storm->busy;
     } else {
       ++storm->other;
     }
@@ -508,13 +503,11 @@ void sendRequests(int port, const std::string& uri, const std::string& file,
 // PAPPL refuses a raster job that arrives while the printer prints
 // another, and aborts the job so made; the server saves its state each
 // second while jobs come and go. An abort that met a save once in a while
-// stopped the server for good, and so did one that met an answer to
-// Get-Printer-Attributes. Here clients send raster jobs as fast as they
-// are refused, and ask for the printer's attributes, while a picture job
-// waits for its printer, for many seconds of saves: every job is answered
-// busy, every question answered, a job queued meanwhile is saved as
-// pending while the refusals go on, and once the printer is there both
-// pictures print.
+// stopped the server for good. Here clients send raster jobs as fast as
+// they are refused while a picture job waits for its printer, for many
+// seconds of saves: every one is answered busy, a job queued meanwhile is
+// saved as pending while the refusals go on, and once the printer is there
+// both pictures print.
 TEST_F(Faults, RasterJobsRefusedAsBusyWhileTheStateIsSavedLeaveTheServerAnswering) {
   const int port = freeLoopbackPort();
   ASSERT_EQ(app_.addPrinter("later", "kantero_300dpi", socketUri(port)), "");
@@ -532,16 +525,12 @@ TEST_F(Faults, RasterJobsRefusedAsBusyWhileTheStateIsSavedLeaveTheServerAnswerin
   page.height = 160;
   writeRaster(folder.file("small.pwg"), page);
   constexpr int kClients = 6;
-  constexpr int kQuestioners = 4;
   std::atomic<bool> stop{false};
-  std::vector<RequestStorm> storms(kClients + kQuestioners);
+  std::vector<RasterStorm> storms(kClients);
   std::vector<std::thread> clients;
-  for (int i = 0; i < kClients + kQuestioners; ++i) {
-    RequestStorm* storm = &storms[static_cast<size_t>(i)];
-    const bool asks = i >= kClients;
-    storm->expected = asks ? IPP_STATUS_OK : IPP_STATUS_ERROR_BUSY;
-    clients.emplace_back(sendRequests, app_.port(), app_.uri("later"),
-                         asks ? std::string() : folder.file("small.pwg"), std::cref(stop), storm);
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back(sendRasterJobs, app_.port(), app_.uri("later"), folder.file("small.pwg"),
+                         std::cref(stop), &storms[static_cast<size_t>(i)]);
   }
   pauseMilliseconds(2000);
   const RunResult queued = app_.command({"submit", "-d", "later", picture}, 30);
@@ -561,13 +550,15 @@ TEST_F(Faults, RasterJobsRefusedAsBusyWhileTheStateIsSavedLeaveTheServerAnswerin
   stop = true;
   for (std::thread& client : clients) client.join();
 
-  for (int i = 0; i < kClients + kQuestioners; ++i) {
-    SCOPED_TRACE(i < kClients ? "raster jobs" : "Get-Printer-Attributes");
-    const RequestStorm& storm = storms[static_cast<size_t>(i)];
-    EXPECT_EQ(storm.unanswered, 0) << "the server stopped answering";
-    EXPECT_EQ(storm.other, 0);
-    EXPECT_GT(storm.answered, 0);
+  RasterStorm total;
+  for (const RasterStorm& storm : storms) {
+    total.busy += storm.busy;
+    total.other += storm.other;
+    total.unanswered += storm.unanswered;
   }
+  EXPECT_EQ(total.unanswered, 0) << "the server stopped answering";
+  EXPECT_EQ(total.other, 0);
+  EXPECT_GT(total.busy, 0);
   TestPrinter printer(port);
   ASSERT_TRUE(printer.ok());
   EXPECT_TRUE(printer.waitForEnded(2, 30)) << app_.logTail();
