@@ -6,6 +6,7 @@
 
 #include "ipp/drivers.h"
 #include "ipp/interface_strings.h"
+#include "ipp/job_abort_guard.h"
 #include "ipp/kantero_devices.h"
 #include "ipp/picture_job.h"
 #include "ipp/picture_types.h"
@@ -24,8 +25,18 @@ const char* typeOfRequest(const unsigned char* header, size_t size, void* data) 
   return typeOfDocument(header, size, kStreamFormat);
 }
 
+// PAPPL's own save, after a change of its settings or a job's end. While a
+// job is being aborted the save would deadlock (job_abort_guard.h): it is
+// put off, and the timer below makes it a second later.
 bool saveState(pappl_system_t* system, void* data) {
-  return papplSystemSaveState(system, static_cast<const Application*>(data)->statePath.c_str());
+  auto& application = *static_cast<Application*>(data);
+  const JobAbortsHeldOff heldOff;
+  if (!heldOff.held()) {
+    application.saveWanted = true;
+    return true;
+  }
+  application.saveWanted = false;
+  return papplSystemSaveState(system, application.statePath.c_str());
 }
 
 void startQueuedJobsOf(pappl_printer_t* printer, void* data) {
@@ -36,8 +47,12 @@ void startQueuedJobsOf(pappl_printer_t* printer, void* data) {
   }
 }
 
-// Runs once, as soon as the system runs.
+// Runs as soon as the system runs, and again each second until it could
+// run without meeting the abort of a job (timers run under the system's
+// lock: job_abort_guard.h).
 bool startQueuedJobs(pappl_system_t* system, void* data) {
+  const JobAbortsHeldOff heldOff;
+  if (!heldOff.held()) return true;
   papplSystemIteratePrinters(system, startQueuedJobsOf, data);
   return false;
 }
@@ -54,11 +69,18 @@ void addJobCounts(pappl_printer_t* printer, void* data) {
             std::to_string(papplPrinterGetNumberOfJobs(printer)) + ";";
 }
 
+// Each second: saves the state when a printer's job counts changed, or
+// when PAPPL's own save was put off. Counting takes each printer's lock
+// under the system's, as the save does, so both wait while a job is being
+// aborted and are made a second later.
 bool saveNewJobs(pappl_system_t* system, void* data) {
   auto& application = *static_cast<Application*>(data);
+  const JobAbortsHeldOff heldOff;
+  if (!heldOff.held()) return true;
   std::string counts;
   papplSystemIteratePrinters(system, addJobCounts, &counts);
-  if (counts != application.savedJobCounts) {
+  if (counts != application.savedJobCounts || application.saveWanted) {
+    application.saveWanted = false;
     papplSystemSaveState(system, application.statePath.c_str());
     application.savedJobCounts = counts;
   }
@@ -121,7 +143,7 @@ pappl_system_t* makeSystem(int count, cups_option_t* options, void* data) {
     papplSystemDelete(system);
     return nullptr;
   }
-  papplSystemAddTimerCallback(system, std::time(nullptr), 0, startQueuedJobs, nullptr);
+  papplSystemAddTimerCallback(system, std::time(nullptr), 1, startQueuedJobs, nullptr);
   papplSystemAddTimerCallback(system, std::time(nullptr), 1, saveNewJobs, &application);
   return system;
 }

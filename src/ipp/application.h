@@ -24,6 +24,8 @@ struct Application {
   std::string statePath;  // the state file, set when the system is made
   // The jobs as the state file last saved them (application.cpp).
   std::string savedJobCounts;
+  // Whether a save PAPPL asked for was put off (application.cpp).
+  bool saveWanted = false;
 };
 
 // The system callback. data: the Application. nullptr, with the reason on

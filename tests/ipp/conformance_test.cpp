@@ -62,8 +62,8 @@ SuiteResult resultOf(const RunResult& run) {
 
 // The suite ends within seconds (a quarter of a minute in a sanitizer
 // build); one that has not ended in five minutes never will: the server
-// answers no more (PAPPL 1.3.1 can deadlock when it saves its state while
-// it refuses a raster job as busy), and that is said as the failure.
+// answers no more (as it once did when it saved its state while it
+// refused a raster job as busy), and that is said as the failure.
 SuiteResult runSuite(const std::string& folder, const std::string& uri, const std::string& file) {
   RunOptions options;
   options.workingFolder = folder;

@@ -2,8 +2,10 @@
 // The printer application where things go wrong: a job cancelled while a
 // slow printer takes its pages, pages it cannot print, a restart with jobs
 // still queued or half printed, a printer that goes away, two printers at
-// once, jobs that arrive together.
+// once, jobs that arrive together, raster jobs refused by a busy printer
+// while the state is saved.
 #include <arpa/inet.h>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -428,8 +430,7 @@ TEST_F(Faults, TwoPrintersPrintingAtOnceGiveTheBytesOfSingleRuns) {
 // Every job prints once and whole, as kantero prints the picture, stands
 // once among the printer's jobs, and the server lives on. (Raster jobs are
 // left out: PAPPL refuses a raster job that arrives while the printer is
-// busy, and that refusal can deadlock PAPPL 1.3.1 against a save of its
-// state.)
+// busy, which the next test looks at.)
 TEST_F(Faults, JobsArrivingTogetherPrintOneAfterAnotherEachOnceAndWhole) {
   ASSERT_EQ(app_.addPrinter("file", "kantero_300dpi", app_.outDevice()), "");
   const std::string picture = samplesFolder() + "/jpeg/libjpeg-turbo/testorig.jpg";
@@ -459,6 +460,111 @@ TEST_F(Faults, JobsArrivingTogetherPrintOneAfterAnotherEachOnceAndWhole) {
   }
   EXPECT_EQ(listed.size(), static_cast<size_t>(kJobs));
   for (const auto& [id, times] : listed) EXPECT_EQ(times, 1) << "job " << id;
+}
+
+// Sends Print-Job requests for `file`, a PWG raster page, on a connection
+// of its own until `stop`, and counts the answers by their status; a
+// request that has no answer within 20 s counts as unanswered.
+struct RasterStorm {
+  int busy = 0;
+  int other = 0;
+  int unanswered = 0;
+};
+
+void sendRasterJobs(int port, const std::string& uri, const std::string& file,
+                    const std::atomic<bool>& stop, RasterStorm* storm) {
+  http_t* http =
+      httpConnect2("127.0.0.1", port, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 10000, nullptr);
+  if (http == nullptr) {
+    ++storm->unanswered;
+    return;
+  }
+  httpSetTimeout(http, 20, nullptr, nullptr);
+  while (!stop) {
+    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "test");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 "image/pwg-raster");
+    ipp_t* response = cupsDoFileRequest(http, request, "/ipp/print", file.c_str());
+    if (response == nullptr) {
+      ++storm->unanswered;
+      break;
+    }
+    if (ippGetStatusCode(response) == IPP_STATUS_ERROR_BUSY) {
+      ++storm->busy;
+    } else {
+      ++storm->other;
+    }
+    ippDelete(response);
+  }
+  httpClose(http);
+}
+
+// PAPPL refuses a raster job that arrives while the printer prints
+// another, and aborts the job so made; the server saves its state each
+// second while jobs come and go. An abort that met a save once in a while
+// stopped the server for good. Here clients send raster jobs as fast as
+// they are refused while a picture job waits for its printer, for many
+// seconds of saves: every one is answered busy, a job queued meanwhile is
+// saved as pending while the refusals go on, and once the printer is there
+// both pictures print.
+TEST_F(Faults, RasterJobsRefusedAsBusyWhileTheStateIsSavedLeaveTheServerAnswering) {
+  const int port = freeLoopbackPort();
+  ASSERT_EQ(app_.addPrinter("later", "kantero_300dpi", socketUri(port)), "");
+  const std::string picture = samplesFolder() + "/jpeg/libjpeg-turbo/testorig.jpg";
+  ASSERT_EQ(app_.command({"submit", "-d", "later", picture}).exitCode, 0);
+  for (const double deadline = monotonicSeconds() + 20;
+       app_.log().find("Waiting for socket://") == std::string::npos;) {
+    ASSERT_LT(monotonicSeconds(), deadline) << app_.logTail();
+    pauseMilliseconds(20);
+  }
+
+  TempFolder folder;
+  RasterDocument page;
+  page.width = 120;
+  page.height = 160;
+  writeRaster(folder.file("small.pwg"), page);
+  constexpr int kClients = 6;
+  std::atomic<bool> stop{false};
+  std::vector<RasterStorm> storms(kClients);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back(sendRasterJobs, app_.port(), app_.uri("later"), folder.file("small.pwg"),
+                         std::cref(stop), &storms[static_cast<size_t>(i)]);
+  }
+  pauseMilliseconds(2000);
+  const RunResult queued = app_.command({"submit", "-d", "later", picture}, 30);
+  EXPECT_EQ(queued.exitCode, 0) << describeRun(queued) << app_.logTail();
+  const std::string state = app_.folder().file("state/kantero-printer-app.state");
+  bool saved = false;
+  for (const double deadline = monotonicSeconds() + 15; !saved && monotonicSeconds() < deadline;) {
+    pauseMilliseconds(100);
+    std::istringstream lines(readFileOrEmpty(state));
+    for (std::string line; std::getline(lines, line);) {
+      saved = saved || (line.find("name=\"testorig.jpg\"") != std::string::npos &&
+                        line.find(" state=\"3\"") != std::string::npos);
+    }
+  }
+  EXPECT_TRUE(saved) << readFileOrEmpty(state).substr(0, 4000);
+  pauseMilliseconds(2000);
+  stop = true;
+  for (std::thread& client : clients) client.join();
+
+  RasterStorm total;
+  for (const RasterStorm& storm : storms) {
+    total.busy += storm.busy;
+    total.other += storm.other;
+    total.unanswered += storm.unanswered;
+  }
+  EXPECT_EQ(total.unanswered, 0) << "the server stopped answering";
+  EXPECT_EQ(total.other, 0);
+  EXPECT_GT(total.busy, 0);
+  TestPrinter printer(port);
+  ASSERT_TRUE(printer.ok());
+  EXPECT_TRUE(printer.waitForEnded(2, 30)) << app_.logTail();
+  const std::string expected = kanteroPrints(picture);
+  for (const std::string& received : printer.connections()) EXPECT_TRUE(received == expected);
 }
 
 }  // namespace
