@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ipp/job_abort_guard.h"
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keeps PAPPL's abort of a job apart from whatever takes the system's lock
 // before a printer's.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's own entries to PAPPL's copy of a job's document, to the
 // flush of a request's unread document, to its handling of a printer's
 // and of the system's requests, and to the clean of old jobs, each of
